@@ -1,0 +1,66 @@
+#include "core/brush.h"
+
+#include "core/editorsurfaces.h"
+
+#include <QString>
+
+#include <cmath>
+
+namespace dotwren {
+
+int cellOf(double canvasCoordinate)
+{
+    return int(std::floor(canvasCoordinate / EditorSurfaces::CellPitch));
+}
+
+namespace {
+
+void paintCanvasCell(Surface &canvas, int c, int r, Color color)
+{
+    const int p = EditorSurfaces::CellPitch;
+    canvas.fillBox(p * c + 1, p * r + 1, p * c + p - 1, p * r + p - 1, color);
+}
+
+void paintPreviewBlock(Surface &preview, int c, int r, Color color)
+{
+    preview.setPixel(2 * c, 2 * r, color);
+    preview.setPixel(2 * c + 1, 2 * r, color);
+    preview.setPixel(2 * c, 2 * r + 1, color);
+    preview.setPixel(2 * c + 1, 2 * r + 1, color);
+}
+
+} // namespace
+
+bool paintStep(EditorSurfaces &s, int buttons, QPointF pos, Color left, Color right, bool thick)
+{
+    if (buttons == 0)
+        return false;
+    const int cx = cellOf(pos.x());
+    const int cy = cellOf(pos.y());
+    const Color color = slotColorFor(buttons, left, right);
+
+    // The cell under the pointer is the brush's top-left cell; it grows right and down.
+    const int cells = thick ? 2 : 1;
+    for (int r = cy; r < cy + cells; ++r)
+        for (int c = cx; c < cx + cells; ++c)
+            paintCanvasCell(s.PicEdit, c, r, color);
+    for (int r = cy; r < cy + cells; ++r)
+        for (int c = cx; c < cx + cells; ++c)
+            s.picMonitor.setPixel(c, r, color);
+    for (int r = cy; r < cy + cells; ++r)
+        for (int c = cx; c < cx + cells; ++c)
+            paintPreviewBlock(s.PicMon_L, c, r, color);
+    return true;
+}
+
+QString cellReadout(QPointF pos)
+{
+    const int cx = cellOf(pos.x());
+    const int cy = cellOf(pos.y());
+    const int last = EditorSurfaces::ImageCells - 1;
+    if (cx < 0 || cx > last || cy < 0 || cy > last)
+        return {};
+    return QStringLiteral("(%1,%2)").arg(cx).arg(cy);
+}
+
+} // namespace dotwren

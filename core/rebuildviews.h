@@ -1,0 +1,12 @@
+#pragma once
+
+namespace dotwren {
+
+struct EditorSurfaces;
+
+/// Repaints every cell of PicEdit and every block of PicMon_L from the top-left
+/// 32 x 32 pixels of picMonitor, after the image was replaced wholesale.
+/// Cells that a smaller image does not cover are painted TransparentColor.
+void RebuildViews(EditorSurfaces &surfaces);
+
+} // namespace dotwren

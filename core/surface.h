@@ -1,0 +1,63 @@
+#pragma once
+
+#include "core/color.h"
+
+#include <QImage>
+#include <QRect>
+#include <QSize>
+
+#include <functional>
+
+namespace dotwren {
+
+/// A drawing area that keeps what is drawn on it: a back colour, an optional
+/// background picture at the top left, and the drawings made since the last clear.
+/// Everything outside the surface is clipped. Each change reports the rectangle
+/// it touched, so a view repaints only that.
+class Surface
+{
+public:
+    enum class Sizing { Fixed, AutoSize };
+
+    Surface(QSize size, Color backColor, Sizing sizing = Sizing::Fixed);
+
+    QSize size() const { return m_raster.size(); }
+    int width() const { return m_raster.width(); }
+    int height() const { return m_raster.height(); }
+    Color backColor() const { return m_backColor; }
+    bool autoSize() const { return m_sizing == Sizing::AutoSize; }
+
+    void setPixel(int x, int y, Color c);
+    /// Corners (x1, y1) and (x2, y2), both included, in either order.
+    void fillBox(int x1, int y1, int x2, int y2, Color c);
+    /// Like fillBox, but only the one-pixel border of the rectangle.
+    void outlineBox(int x1, int y1, int x2, int y2, Color c);
+    /// The colour shown at (x, y), or NoColor outside the surface.
+    Color readPixel(int x, int y) const;
+
+    /// Removes the drawings; the background picture, if any, shows over the back colour.
+    void clear();
+    /// Makes `picture` the background (a null image removes it) and clears.
+    /// An auto-sizing surface takes the size of a picture that is not null.
+    /// Transparent parts of the picture show the back colour.
+    void placePicture(const QImage &picture);
+
+    /// Background and drawings together, at the surface's size.
+    const QImage &raster() const { return m_raster; }
+
+    /// Called with every changed rectangle (in surface pixels); a whole-surface
+    /// rectangle after clear or placePicture.
+    void setChangeListener(std::function<void(const QRect &)> listener) { m_listener = std::move(listener); }
+
+private:
+    void changed(const QRect &r);
+    void fillClipped(const QRect &r, Color c);
+
+    QImage m_raster;
+    QImage m_background;
+    Color m_backColor;
+    Sizing m_sizing;
+    std::function<void(const QRect &)> m_listener;
+};
+
+} // namespace dotwren
