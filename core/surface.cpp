@@ -64,6 +64,12 @@ Color Surface::readPixel(int x, int y) const
     return fromQRgb(reinterpret_cast<const QRgb *>(m_raster.constScanLine(y))[x]);
 }
 
+void Surface::setBackColor(Color c)
+{
+    m_backColor = c;
+    clear();
+}
+
 void Surface::clear()
 {
     m_raster.fill(toQRgb(m_backColor));

@@ -25,6 +25,8 @@ public:
     int width() const { return m_raster.width(); }
     int height() const { return m_raster.height(); }
     Color backColor() const { return m_backColor; }
+    /// A new back colour clears the drawings, as it would on a painted box.
+    void setBackColor(Color c);
     bool autoSize() const { return m_sizing == Sizing::AutoSize; }
 
     void setPixel(int x, int y, Color c);

@@ -1,0 +1,22 @@
+#pragma once
+
+class QWidget;
+
+namespace dotwren {
+
+/// The pointer a control shows while one of its buttons is held: the picture
+/// of the pointer file, read once and kept. If that file cannot be read, the
+/// built-in hand serves instead; if that fails too, the arrow stays. Painting
+/// never depends on it. A control's cursor is only set when its kind changes,
+/// since a drag calls this for every move.
+namespace CustomPointer {
+
+/// Rule step 1: the control shows the custom pointer.
+void apply(QWidget *control);
+/// Rule step 2: the control shows the standard arrow again.
+void restoreArrow(QWidget *control);
+/// True while `control` shows the custom pointer.
+bool isApplied(const QWidget *control);
+
+} // namespace CustomPointer
+} // namespace dotwren

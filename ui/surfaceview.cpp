@@ -1,0 +1,96 @@
+#include "ui/surfaceview.h"
+
+#include "core/brush.h"
+
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+
+namespace dotwren {
+
+int brushButtons(Qt::MouseButtons buttons)
+{
+    int value = 0;
+    if (buttons & Qt::LeftButton)
+        value += MouseButtons::Left;
+    if (buttons & Qt::RightButton)
+        value += MouseButtons::Right;
+    if (buttons & Qt::MiddleButton)
+        value += MouseButtons::Middle;
+    return value;
+}
+
+SurfaceView::SurfaceView(const QString &name, const QRect &outer, Border border, Color backColor, QWidget *parent)
+    : QWidget(parent)
+    , m_owned(std::make_unique<Surface>(outer.size() - 2 * QSize(borderWidth(border), borderWidth(border)), backColor))
+    , m_surface(m_owned.get())
+    , m_border(border)
+{
+    setObjectName(name);
+    setGeometry(outer);
+    attach();
+}
+
+SurfaceView::SurfaceView(const QString &name, const QPoint &pos, Border border, Surface &surface, QWidget *parent)
+    : QWidget(parent)
+    , m_surface(&surface)
+    , m_border(border)
+{
+    setObjectName(name);
+    const int b = 2 * borderWidth(border);
+    setGeometry(QRect(pos, surface.size() + QSize(b, b)));
+    attach();
+}
+
+SurfaceView::~SurfaceView()
+{
+    m_surface->setChangeListener({});
+}
+
+void SurfaceView::attach()
+{
+    // Everything is drawn from the raster; nothing behind shows through.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_StaticContents);
+    m_shownSize = m_surface->size();
+    m_surface->setChangeListener([this](const QRect &r) { surfaceChanged(r); });
+}
+
+void SurfaceView::surfaceChanged(const QRect &r)
+{
+    if (m_surface->size() != m_shownSize) {
+        m_shownSize = m_surface->size();
+        const int b = 2 * borderWidth(m_border);
+        resize(m_shownSize + QSize(b, b));
+        update();
+        return;
+    }
+    update(r.translated(innerOrigin()));
+}
+
+void SurfaceView::paintEvent(QPaintEvent *event)
+{
+    QPainter p(this);
+    p.setClipRegion(event->region());
+    // One drawImage of the whole raster, clipped: partial draws could sample
+    // a scaled raster with another phase and leave seams.
+    p.drawImage(innerOrigin(), m_surface->raster());
+    drawBorder(p, rect(), m_border);
+}
+
+void SurfaceView::mousePressEvent(QMouseEvent *event)
+{
+    emit pressed(brushButtons(event->button()), toSurface(event->position()));
+}
+
+void SurfaceView::mouseMoveEvent(QMouseEvent *event)
+{
+    emit moved(brushButtons(event->buttons()), toSurface(event->position()));
+}
+
+void SurfaceView::mouseReleaseEvent(QMouseEvent *event)
+{
+    emit released(brushButtons(event->button()), toSurface(event->position()));
+}
+
+} // namespace dotwren

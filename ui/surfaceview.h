@@ -1,0 +1,66 @@
+#pragma once
+
+#include "core/surface.h"
+#include "ui/borders.h"
+
+#include <QWidget>
+
+#include <memory>
+
+namespace dotwren {
+
+/// A picture box: a border around a Surface's raster. It owns a surface of the
+/// inner size, or shows one that lives elsewhere (the image surfaces). Only the
+/// rectangles the surface reports changed are repainted, and the raster is
+/// drawn without smoothing, so pixels stay square at any scale factor.
+/// An auto-sizing surface resizes the widget with it.
+class SurfaceView : public QWidget
+{
+    Q_OBJECT
+public:
+    /// Owns a surface of the inner size of `outer`, in `backColor`.
+    SurfaceView(const QString &name, const QRect &outer, Border border, Color backColor, QWidget *parent);
+    /// Shows `surface`, which must outlive the widget.
+    SurfaceView(const QString &name, const QPoint &pos, Border border, Surface &surface, QWidget *parent);
+    ~SurfaceView() override;
+
+    Surface &surface() { return *m_surface; }
+    const Surface &surface() const { return *m_surface; }
+    Border border() const { return m_border; }
+
+    /// The colour a slot swatch holds is its back colour.
+    Color backColor() const { return m_surface->backColor(); }
+    void setBackColor(Color c) { m_surface->setBackColor(c); }
+
+    /// Widget position of surface pixel (0, 0).
+    QPoint innerOrigin() const { return QPoint(borderWidth(m_border), borderWidth(m_border)); }
+    /// A widget position in the surface's own pixel coordinates.
+    QPointF toSurface(QPointF widgetPos) const { return widgetPos - QPointF(innerOrigin()); }
+
+signals:
+    /// Mouse events in surface coordinates; `buttons` as the brush counts them
+    /// (1 left, 2 right, 4 middle; a move passes the sum of those held).
+    void pressed(int button, QPointF pos);
+    void moved(int buttons, QPointF pos);
+    void released(int button, QPointF pos);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    void attach();
+    void surfaceChanged(const QRect &r);
+
+    std::unique_ptr<Surface> m_owned;
+    Surface *m_surface;
+    Border m_border;
+    QSize m_shownSize;
+};
+
+/// Brush button values of a Qt button or button set.
+int brushButtons(Qt::MouseButtons buttons);
+
+} // namespace dotwren
