@@ -1,5 +1,6 @@
 #include "core/surface.h"
 
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace dotwren;
@@ -9,14 +10,146 @@ class TestSurface : public QObject
     Q_OBJECT
 private slots:
     void freshSurfaceReadsBackColour();
+    void fillBox_data();
+    void fillBox();
+    void outlineBoxDrawsOnlyTheBorder();
+    void writesOutsideAreClipped();
+    void placePicture_data();
+    void placePicture();
+    void clearKeepsTheBackgroundPicture();
+    void listenerGetsTheTouchedRectangle();
 };
 
 void TestSurface::freshSurfaceReadsBackColour()
 {
     Surface s(QSize(32, 32), TransparentColor, Surface::Sizing::AutoSize);
-    QCOMPARE(s.readPixel(0, 0), TransparentColor);
-    QCOMPARE(s.readPixel(31, 31), TransparentColor);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x)
+            QCOMPARE(s.readPixel(x, y), TransparentColor);
     QCOMPARE(s.readPixel(32, 0), NoColor);
+    QCOMPARE(s.readPixel(0, 32), NoColor);
+    QCOMPARE(s.readPixel(-1, 0), NoColor);
+}
+
+static int countColour(const Surface &s, Color c)
+{
+    int n = 0;
+    for (int y = 0; y < s.height(); ++y)
+        for (int x = 0; x < s.width(); ++x)
+            n += s.readPixel(x, y) == c;
+    return n;
+}
+
+void TestSurface::fillBox_data()
+{
+    QTest::addColumn<int>("x1");
+    QTest::addColumn<int>("y1");
+    QTest::addColumn<int>("x2");
+    QTest::addColumn<int>("y2");
+    QTest::addColumn<int>("expectedCount");
+    // A box from corner (2, 3) with extents (2, 2) ends at (4, 5): 3 by 3 pixels.
+    QTest::newRow("corner and extents") << 2 << 3 << 2 + 2 << 3 + 2 << 9;
+    QTest::newRow("single pixel") << 5 << 5 << 5 << 5 << 1;
+    QTest::newRow("reversed corners") << 10 << 10 << 8 << 7 << 3 * 4;
+    QTest::newRow("clipped at the right and bottom") << 30 << 30 << 40 << 40 << 4;
+    QTest::newRow("clipped at the left") << -5 << 0 << 1 << 0 << 2;
+    QTest::newRow("entirely outside") << 40 << 40 << 50 << 50 << 0;
+}
+
+void TestSurface::fillBox()
+{
+    QFETCH(int, x1);
+    QFETCH(int, y1);
+    QFETCH(int, x2);
+    QFETCH(int, y2);
+    QFETCH(int, expectedCount);
+    Surface s(QSize(32, 32), TransparentColor);
+    const Color red = rgbColor(255, 0, 0);
+    s.fillBox(x1, y1, x2, y2, red);
+    QCOMPARE(countColour(s, red), expectedCount);
+}
+
+void TestSurface::outlineBoxDrawsOnlyTheBorder()
+{
+    Surface s(QSize(20, 20), TransparentColor);
+    s.outlineBox(2, 2, 6, 5, 0);
+    QCOMPARE(countColour(s, 0), 2 * 5 + 2 * 2);
+    QCOMPARE(s.readPixel(2, 2), 0);
+    QCOMPARE(s.readPixel(6, 5), 0);
+    QCOMPARE(s.readPixel(4, 3), TransparentColor);
+}
+
+void TestSurface::writesOutsideAreClipped()
+{
+    Surface s(QSize(32, 32), TransparentColor);
+    s.setPixel(32, 0, 0);
+    s.setPixel(0, -1, 0);
+    s.setPixel(-1, -1, 0);
+    QCOMPARE(countColour(s, TransparentColor), 32 * 32);
+    s.setPixel(31, 31, 0);
+    QCOMPARE(s.readPixel(31, 31), 0);
+}
+
+void TestSurface::placePicture_data()
+{
+    QTest::addColumn<bool>("autoSize");
+    QTest::addColumn<QSize>("pictureSize");
+    QTest::addColumn<QSize>("expectedSize");
+    QTest::newRow("auto-size grows") << true << QSize(100, 80) << QSize(100, 80);
+    QTest::newRow("auto-size shrinks") << true << QSize(16, 16) << QSize(16, 16);
+    QTest::newRow("empty picture keeps the size") << true << QSize() << QSize(32, 32);
+    QTest::newRow("fixed surface keeps its size") << false << QSize(100, 80) << QSize(32, 32);
+}
+
+void TestSurface::placePicture()
+{
+    QFETCH(bool, autoSize);
+    QFETCH(QSize, pictureSize);
+    QFETCH(QSize, expectedSize);
+    Surface s(QSize(32, 32), TransparentColor, autoSize ? Surface::Sizing::AutoSize : Surface::Sizing::Fixed);
+    s.setPixel(3, 3, 0); // a drawing that placing a picture removes
+    QImage picture;
+    if (pictureSize.isValid()) {
+        picture = QImage(pictureSize, QImage::Format_ARGB32);
+        picture.fill(qRgb(255, 0, 0));
+        picture.setPixel(1, 1, qRgba(0, 0, 0, 0)); // transparent: shows the back colour
+    }
+    s.placePicture(picture);
+    QCOMPARE(s.size(), expectedSize);
+    QCOMPARE(s.raster().size(), expectedSize);
+    if (picture.isNull()) {
+        QCOMPARE(s.readPixel(3, 3), TransparentColor);
+        return;
+    }
+    QCOMPARE(s.readPixel(0, 0), rgbColor(255, 0, 0));
+    QCOMPARE(s.readPixel(1, 1), TransparentColor);
+    QCOMPARE(s.readPixel(3, 3), rgbColor(255, 0, 0));
+    QCOMPARE(s.readPixel(expectedSize.width(), 0), NoColor);
+}
+
+void TestSurface::clearKeepsTheBackgroundPicture()
+{
+    Surface s(QSize(8, 8), TransparentColor, Surface::Sizing::AutoSize);
+    QImage picture(4, 4, QImage::Format_RGB32);
+    picture.fill(qRgb(0, 0, 255));
+    s.placePicture(picture);
+    s.setPixel(0, 0, 0);
+    s.clear();
+    QCOMPARE(s.readPixel(0, 0), rgbColor(0, 0, 255));
+    s.placePicture(QImage()); // removes the picture, keeps the size
+    QCOMPARE(s.size(), QSize(4, 4));
+    QCOMPARE(s.readPixel(0, 0), TransparentColor);
+}
+
+void TestSurface::listenerGetsTheTouchedRectangle()
+{
+    Surface s(QSize(32, 32), TransparentColor);
+    QList<QRect> seen;
+    s.setChangeListener([&](const QRect &r) { seen << r; });
+    s.fillBox(30, 30, 40, 40, 0);
+    s.setPixel(50, 50, 0); // clipped: nothing to repaint
+    s.setPixel(1, 2, 0);
+    QCOMPARE(seen, (QList<QRect>{QRect(30, 30, 2, 2), QRect(1, 2, 1, 1)}));
 }
 
 QTEST_GUILESS_MAIN(TestSurface)

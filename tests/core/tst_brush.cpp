@@ -1,0 +1,184 @@
+#include "core/brush.h"
+#include "core/editorsurfaces.h"
+
+#include <QTest>
+
+#include <set>
+
+using namespace dotwren;
+
+using Cell = std::pair<int, int>;
+using Cells = std::vector<Cell>;
+Q_DECLARE_METATYPE(Cells)
+
+namespace {
+
+const Color Left = rgbColor(255, 0, 0);
+const Color Right = rgbColor(0, 0, 255);
+
+/// What each surface should show after painting `cells` in `c`, built pixel by
+/// pixel from the cell geometry rather than from the brush's own code.
+void expectCells(const EditorSurfaces &s, const Cells &cells, Color c)
+{
+    const std::set<Cell> painted(cells.begin(), cells.end());
+    auto inCell = [&](int px, int py, int pitch, int first, int last) {
+        const int cx = px / pitch, cy = py / pitch;
+        const int ox = px % pitch, oy = py % pitch;
+        return painted.count({cx, cy}) && ox >= first && ox <= last && oy >= first && oy <= last;
+    };
+    for (int y = 0; y < s.PicEdit.height(); ++y)
+        for (int x = 0; x < s.PicEdit.width(); ++x)
+            QCOMPARE(s.PicEdit.readPixel(x, y), inCell(x, y, 12, 1, 11) ? c : TransparentColor);
+    for (int y = 0; y < s.picMonitor.height(); ++y)
+        for (int x = 0; x < s.picMonitor.width(); ++x)
+            QCOMPARE(s.picMonitor.readPixel(x, y), painted.count({x, y}) ? c : TransparentColor);
+    for (int y = 0; y < s.PicMon_L.height(); ++y)
+        for (int x = 0; x < s.PicMon_L.width(); ++x)
+            QCOMPARE(s.PicMon_L.readPixel(x, y), inCell(x, y, 2, 0, 1) ? c : TransparentColor);
+}
+
+} // namespace
+
+class TestBrush : public QObject
+{
+    Q_OBJECT
+private slots:
+    void cellOfFloors_data();
+    void cellOfFloors();
+    void slotRule_data();
+    void slotRule();
+    void paintStep_data();
+    void paintStep();
+    void noButtonPaintsNothing();
+    void largerImageTakesPixelsBeyondTheCanvas();
+    void smallerImageLosesPixelsOutsideIt();
+    void readout_data();
+    void readout();
+};
+
+void TestBrush::cellOfFloors_data()
+{
+    QTest::addColumn<double>("coordinate");
+    QTest::addColumn<int>("cell");
+    QTest::newRow("0") << 0.0 << 0;
+    QTest::newRow("11.99") << 11.99 << 0;
+    QTest::newRow("12") << 12.0 << 1;
+    QTest::newRow("-0.5") << -0.5 << -1;
+    QTest::newRow("-12") << -12.0 << -1;
+    QTest::newRow("-12.01") << -12.01 << -2;
+    QTest::newRow("383") << 383.0 << 31;
+    QTest::newRow("384") << 384.0 << 32;
+}
+
+void TestBrush::cellOfFloors()
+{
+    QFETCH(double, coordinate);
+    QFETCH(int, cell);
+    QCOMPARE(cellOf(coordinate), cell);
+}
+
+void TestBrush::slotRule_data()
+{
+    QTest::addColumn<int>("buttons");
+    QTest::addColumn<bool>("left");
+    QTest::newRow("left") << 1 << true;
+    QTest::newRow("right") << 2 << false;
+    QTest::newRow("middle") << 4 << false;
+    QTest::newRow("left and right held") << 3 << false;
+    QTest::newRow("left and middle held") << 5 << false;
+}
+
+void TestBrush::slotRule()
+{
+    QFETCH(int, buttons);
+    QFETCH(bool, left);
+    QCOMPARE(slotColorFor(buttons, Left, Right), left ? Left : Right);
+}
+
+void TestBrush::paintStep_data()
+{
+    QTest::addColumn<QPointF>("pos");
+    QTest::addColumn<int>("buttons");
+    QTest::addColumn<bool>("thick");
+    QTest::addColumn<Cells>("cells");
+
+    QTest::newRow("left at (0,0)") << QPointF(0, 0) << 1 << false << Cells{{0, 0}};
+    QTest::newRow("left at (11,11), same cell") << QPointF(11, 11) << 1 << false << Cells{{0, 0}};
+    QTest::newRow("left at (12,0)") << QPointF(12, 0) << 1 << false << Cells{{1, 0}};
+    QTest::newRow("right at (63,207)") << QPointF(63, 207) << 2 << false << Cells{{5, 17}};
+    QTest::newRow("last cell") << QPointF(383, 383) << 1 << false << Cells{{31, 31}};
+    QTest::newRow("thin, left of the canvas") << QPointF(-5, 30) << 1 << false << Cells{};
+    QTest::newRow("thick, left of the canvas") << QPointF(-5, 30) << 1 << true << Cells{{0, 2}, {0, 3}};
+    QTest::newRow("thick, above and left") << QPointF(-0.5, -0.5) << 1 << true << Cells{{0, 0}};
+    QTest::newRow("thick, far negative") << QPointF(-30, -30) << 1 << true << Cells{};
+    QTest::newRow("thick at (5,17)") << QPointF(63, 207) << 1 << true
+                                     << Cells{{5, 17}, {6, 17}, {5, 18}, {6, 18}};
+    // The cells beyond the edge land only in the preview's 65th column and row.
+    QTest::newRow("thick at (31,31)") << QPointF(380, 380) << 1 << true
+                                      << Cells{{31, 31}, {32, 31}, {31, 32}, {32, 32}};
+    QTest::newRow("drag just right of the canvas") << QPointF(390, 100) << 1 << false << Cells{{32, 8}};
+    QTest::newRow("drag far below the canvas") << QPointF(100, 500) << 1 << false << Cells{};
+}
+
+void TestBrush::paintStep()
+{
+    QFETCH(QPointF, pos);
+    QFETCH(int, buttons);
+    QFETCH(bool, thick);
+    QFETCH(Cells, cells);
+    EditorSurfaces s;
+    QVERIFY(dotwren::paintStep(s, buttons, pos, Left, Right, thick));
+    expectCells(s, cells, slotColorFor(buttons, Left, Right));
+}
+
+void TestBrush::noButtonPaintsNothing()
+{
+    EditorSurfaces s;
+    QVERIFY(!dotwren::paintStep(s, 0, QPointF(50, 50), Left, Right, true));
+    expectCells(s, {}, Left);
+}
+
+void TestBrush::largerImageTakesPixelsBeyondTheCanvas()
+{
+    EditorSurfaces s;
+    QImage big(40, 40, QImage::Format_RGB32);
+    big.fill(toQRgb(TransparentColor));
+    s.picMonitor.placePicture(big);
+    dotwren::paintStep(s, 1, QPointF(12 * 33 + 3, 12 * 2), Left, Right, false);
+    QCOMPARE(s.picMonitor.readPixel(33, 2), Left);
+    QCOMPARE(s.PicEdit.readPixel(383, 30), TransparentColor);
+}
+
+void TestBrush::smallerImageLosesPixelsOutsideIt()
+{
+    EditorSurfaces s;
+    QImage small(16, 16, QImage::Format_RGB32);
+    small.fill(toQRgb(TransparentColor));
+    s.picMonitor.placePicture(small);
+    dotwren::paintStep(s, 1, QPointF(12 * 20 + 5, 12 * 20 + 5), Left, Right, false);
+    QCOMPARE(s.picMonitor.size(), QSize(16, 16));
+    QCOMPARE(s.picMonitor.readPixel(20, 20), NoColor);
+    QCOMPARE(s.PicEdit.readPixel(12 * 20 + 5, 12 * 20 + 5), Left);
+    QCOMPARE(s.PicMon_L.readPixel(40, 40), Left);
+}
+
+void TestBrush::readout_data()
+{
+    QTest::addColumn<QPointF>("pos");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("(5,17)") << QPointF(63, 207) << QStringLiteral("(5,17)");
+    QTest::newRow("origin") << QPointF(0, 0) << QStringLiteral("(0,0)");
+    QTest::newRow("last cell") << QPointF(383.9, 383.9) << QStringLiteral("(31,31)");
+    QTest::newRow("left of the grid") << QPointF(-1, 5) << QString();
+    QTest::newRow("below the grid") << QPointF(5, 384) << QString();
+}
+
+void TestBrush::readout()
+{
+    QFETCH(QPointF, pos);
+    QFETCH(QString, text);
+    QCOMPARE(cellReadout(pos), text);
+}
+
+QTEST_GUILESS_MAIN(TestBrush)
+#include "tst_brush.moc"

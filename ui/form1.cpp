@@ -1,0 +1,289 @@
+#include "ui/form1.h"
+
+#include "core/brush.h"
+#include "core/gradient.h"
+#include "core/programinfo.h"
+#include "ui/custompointer.h"
+#include "ui/form1_geometry.h"
+#include "ui/surfaceview.h"
+#include "ui/systemcolors.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLayout>
+#include <QMenuBar>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+
+namespace dotwren {
+
+namespace {
+
+/// The window's own surface: shows the gradient that the load step paints.
+class WindowSurface : public QWidget
+{
+public:
+    WindowSurface(const QImage &image, QWidget *parent)
+        : QWidget(parent)
+        , m_image(image)
+    {
+        setObjectName(QStringLiteral("form1Surface"));
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setFixedSize(form1geometry::ClientSize);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        QPainter p(this);
+        p.setClipRegion(event->region());
+        p.drawImage(0, 0, m_image);
+    }
+
+private:
+    const QImage &m_image;
+};
+
+const form1geometry::Control &controlNamed(const char *name)
+{
+    for (const auto &c : form1geometry::Controls)
+        if (qstrcmp(c.name, name) == 0)
+            return c;
+    Q_UNREACHABLE();
+}
+
+Color backOf(const form1geometry::Control &c)
+{
+    switch (c.back) {
+    case form1geometry::Back::SystemWindow: return systemWindowColor();
+    case form1geometry::Back::SystemShadow: return systemShadowColor();
+    case form1geometry::Back::Fixed:
+    case form1geometry::Back::None: break;
+    }
+    return c.color;
+}
+
+/// Table positions are relative to the container's inner area.
+QRect placedRect(const form1geometry::Control &c, QWidget *container)
+{
+    if (auto *view = qobject_cast<SurfaceView *>(container))
+        return c.rect.translated(view->innerOrigin());
+    return c.rect;
+}
+
+} // namespace
+
+MainWindow::MainWindow(QWidget *parent)
+    : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                              | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
+{
+    setObjectName(QStringLiteral("form1"));
+    setWindowTitle(programTitle());
+    setWindowIcon(QIcon(QStringLiteral(":/pictures/program.png")));
+
+    m_background = QImage(form1geometry::ClientSize, QImage::Format_RGB32);
+    m_background.fill(Qt::black);
+    setCentralWidget(new WindowSurface(m_background, this));
+    createControls();
+    createMenus();
+    // The client area is fixed; the window takes the menu bar's height on top.
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+
+    loadStep();
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::createControls()
+{
+    QWidget *surface = centralWidget();
+    auto view = [&](const char *name, QWidget *container) {
+        const auto &c = controlNamed(name);
+        return new SurfaceView(QString::fromLatin1(name), placedRect(c, container), c.border, backOf(c), container);
+    };
+    auto imageView = [&](const char *name, QWidget *container, Surface &s) {
+        const auto &c = controlNamed(name);
+        return new SurfaceView(QString::fromLatin1(name), placedRect(c, container).topLeft(), c.border, s, container);
+    };
+
+    // Bottom of each stack first: a later sibling lies over an earlier one.
+    LblMe = new QLabel(surface);
+    LblPoint = new QLabel(QStringLiteral("MousePoint"), surface);
+    Picture5 = view("Picture5", surface);
+    Picture9 = view("Picture9", Picture5);
+    Picture7 = view("Picture7", Picture5);
+    Picture1 = view("Picture1", Picture5);
+    Picture6 = view("Picture6", Picture5);
+    PicErazer = view("PicErazer", Picture5);
+    PicBack = view("PicBack", surface);
+    Picture3 = view("Picture3", surface);
+    picMonitor = imageView("picMonitor", Picture3, m_image.picMonitor);
+    Frame1 = view("Frame1", surface);
+    picColorBox = view("picColorBox", Frame1);
+    Picture8 = view("Picture8", Frame1);
+    PicEdit = imageView("PicEdit", surface, m_image.PicEdit);
+    PicMouse = view("PicMouse", surface);
+    PicLeft = view("PicLeft", surface);
+    PicRight = view("PicRight", surface);
+    Picture4 = view("Picture4", surface);
+    PicMon_L = imageView("PicMon_L", Picture4, m_image.PicMon_L);
+    Picture10 = view("Picture10", surface);
+    cmd256 = new QPushButton(QStringLiteral("256色 パレット"), surface);
+    ChkFuto = new QCheckBox(QStringLiteral("太筆"), surface);
+
+    for (auto [widget, name] : {std::pair<QWidget *, const char *>{LblMe, "LblMe"},
+                                {LblPoint, "LblPoint"},
+                                {cmd256, "cmd256"},
+                                {ChkFuto, "ChkFuto"}}) {
+        widget->setObjectName(QString::fromLatin1(name));
+        widget->setGeometry(controlNamed(name).rect);
+    }
+
+    // Labels show the gradient through their transparent background.
+    for (QLabel *label : {LblPoint, LblMe}) {
+        QPalette pal = label->palette();
+        pal.setColor(QPalette::WindowText, Qt::white);
+        label->setPalette(pal);
+    }
+    LblPoint->setAlignment(Qt::AlignCenter);
+    LblMe->setWordWrap(true);
+    LblMe->hide();
+
+    ChkFuto->setAutoFillBackground(true);
+    QPalette chk = ChkFuto->palette();
+    chk.setColor(QPalette::Window, QColor::fromRgb(toQRgb(controlNamed("ChkFuto").color)));
+    ChkFuto->setPalette(chk);
+
+    // Line63 continues the palette's first grid line across the cover patch.
+    Picture8->surface().fillBox(form1geometry::Line63X, 0, form1geometry::Line63X, Picture8->surface().height() - 1,
+                                systemWindowTextColor());
+    drawRuler();
+
+    PicEdit->setMouseTracking(true);
+    connect(PicEdit, &SurfaceView::pressed, this, &MainWindow::picEditPress);
+    connect(PicEdit, &SurfaceView::moved, this, &MainWindow::picEditMove);
+    connect(PicEdit, &SurfaceView::released, this, &MainWindow::picEditRelease);
+}
+
+void MainWindow::drawRuler()
+{
+    using namespace form1geometry;
+    Surface &ruler = PicBack->surface();
+    const Color ink = systemWindowTextColor();
+    for (int i = 0; i < int(RulerX.size()); ++i) {
+        const int x = RulerX[size_t(i)];
+        ruler.fillBox(x, RulerStart, x + rulerLineWidth(i) - 1, RulerEnd, ink);
+    }
+    for (int i = 0; i < int(RulerY.size()); ++i) {
+        const int y = RulerY[size_t(i)];
+        ruler.fillBox(RulerStart, y, RulerEnd, y + rulerLineWidth(i) - 1, ink);
+    }
+}
+
+void MainWindow::createMenus()
+{
+    mnuFIle = menuBar()->addMenu(QStringLiteral("ファイル(&F)"));
+    mnuFIle->setObjectName(QStringLiteral("mnuFIle"));
+    mnuFileNew = mnuFIle->addAction(QStringLiteral("新規(&N)"));
+    mnuFileNew->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+    mnuFileOpen = mnuFIle->addAction(QStringLiteral("開く(&O)"));
+    mnuFileOpen->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    mnuFileSaveAs = mnuFIle->addAction(QStringLiteral("上書き保存(&S)"));
+    mnuFileSaveAs->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    mnuFileNewName = mnuFIle->addMenu(QStringLiteral("名前を付けて保存"));
+    mnuFileNewName->setObjectName(QStringLiteral("mnuFileNewName"));
+    mnufileSaveIco = mnuFileNewName->addAction(QStringLiteral("アイコンで保存"));
+    mnuFileSaveBmp = mnuFileNewName->addAction(QStringLiteral("ビットマップで保存"));
+    mnuFIle->addSeparator()->setObjectName(QStringLiteral("mnuFileSep"));
+    mnuFileQuit = mnuFIle->addAction(QStringLiteral("終了(&X)"));
+    mnuHelp = menuBar()->addMenu(QStringLiteral("ヘルプ(&H)"));
+    mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
+    mnuHelpVer = mnuHelp->addAction(QStringLiteral("バージョン情報(&V)"));
+
+    mnuFileNew->setObjectName(QStringLiteral("mnuFileNew"));
+    mnuFileOpen->setObjectName(QStringLiteral("mnuFileOpen"));
+    mnuFileSaveAs->setObjectName(QStringLiteral("mnuFileSaveAs"));
+    mnufileSaveIco->setObjectName(QStringLiteral("mnufileSaveIco"));
+    mnuFileSaveBmp->setObjectName(QStringLiteral("mnuFileSaveBmp"));
+    mnuFileQuit->setObjectName(QStringLiteral("mnuFileQuit"));
+    mnuHelpVer->setObjectName(QStringLiteral("mnuHelpVer"));
+
+    connect(mnuFileQuit, &QAction::triggered, this, &QWidget::close);
+    connect(mnuHelpVer, &QAction::triggered, this, &MainWindow::showVersion);
+}
+
+void MainWindow::loadStep()
+{
+    PicLeft->setBackColor(rgbColor(0, 0, 0));
+    PicRight->setBackColor(TransparentColor);
+    DrawPalette16();
+    DrawPalette256();
+    m_background = bandGradient(form1geometry::ClientSize, [](int j) { return rgbColor(0, 0, j); });
+    centralWidget()->update();
+}
+
+void MainWindow::DrawPalette16()
+{
+    // Painted by the sixteen-colour palette once it exists.
+}
+
+void MainWindow::DrawPalette256()
+{
+    // Painted into the palette window once it exists.
+}
+
+void MainWindow::showVersion()
+{
+    // Opens the About window once it exists.
+}
+
+void MainWindow::unloadStep()
+{
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    unloadStep();
+    event->accept();
+}
+
+void MainWindow::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (m_centred)
+        return;
+    m_centred = true;
+    if (const QScreen *screen = this->screen()) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+}
+
+void MainWindow::picEditPress(int button, QPointF pos)
+{
+    const bool painted = paintStep(m_image, button, pos, PicLeft->backColor(), PicRight->backColor(),
+                                   ChkFuto->isChecked());
+    // The cell is already painted: nothing about the pointer can undo it.
+    if (painted)
+        CustomPointer::apply(PicEdit);
+}
+
+void MainWindow::picEditMove(int buttons, QPointF pos)
+{
+    picEditPress(buttons, pos);
+    const QString readout = cellReadout(pos);
+    if (!readout.isEmpty() && readout != LblPoint->text())
+        LblPoint->setText(readout);
+}
+
+void MainWindow::picEditRelease()
+{
+    CustomPointer::restoreArrow(PicEdit);
+}
+
+} // namespace dotwren

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "core/editorsurfaces.h"
+
+#include <QMainWindow>
+#include <QPointer>
+
+class QCheckBox;
+class QLabel;
+class QPushButton;
+class QAction;
+class QMenu;
+
+namespace dotwren {
+
+class SurfaceView;
+
+/// The main window: the canvas with its ruler, the previews, the brush option,
+/// the palettes, the eraser and the two colour slots. It turns mouse and menu
+/// input into calls on the model and shows what they change.
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+public:
+    explicit MainWindow(QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+    EditorSurfaces &image() { return m_image; }
+    /// The window's own background (the gradient), as painted by the load step.
+    const QImage &background() const { return m_background; }
+
+    // Controls, named as on the window.
+    QCheckBox *ChkFuto = nullptr;
+    QPushButton *cmd256 = nullptr;
+    SurfaceView *Picture10 = nullptr;
+    SurfaceView *Picture4 = nullptr;
+    SurfaceView *PicRight = nullptr;
+    SurfaceView *PicLeft = nullptr;
+    SurfaceView *PicMouse = nullptr;
+    SurfaceView *PicEdit = nullptr;
+    SurfaceView *Frame1 = nullptr;
+    SurfaceView *Picture3 = nullptr;
+    SurfaceView *PicBack = nullptr;
+    SurfaceView *Picture5 = nullptr;
+    QLabel *LblPoint = nullptr;
+    QLabel *LblMe = nullptr;
+    SurfaceView *PicMon_L = nullptr;
+    SurfaceView *picMonitor = nullptr;
+    SurfaceView *Picture8 = nullptr;
+    SurfaceView *picColorBox = nullptr;
+    SurfaceView *PicErazer = nullptr;
+    SurfaceView *Picture6 = nullptr;
+    SurfaceView *Picture1 = nullptr;
+    SurfaceView *Picture7 = nullptr;
+    SurfaceView *Picture9 = nullptr;
+
+    QMenu *mnuFIle = nullptr;
+    QAction *mnuFileNew = nullptr;
+    QAction *mnuFileOpen = nullptr;
+    QAction *mnuFileSaveAs = nullptr;
+    QMenu *mnuFileNewName = nullptr;
+    QAction *mnufileSaveIco = nullptr;
+    QAction *mnuFileSaveBmp = nullptr;
+    QAction *mnuFileQuit = nullptr;
+    QMenu *mnuHelp = nullptr;
+    QAction *mnuHelpVer = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void createControls();
+    void createMenus();
+    void drawRuler();
+    void loadStep();
+    void unloadStep();
+
+    void picEditPress(int button, QPointF pos);
+    void picEditMove(int buttons, QPointF pos);
+    void picEditRelease();
+
+    void DrawPalette16();
+    void DrawPalette256();
+    void showVersion();
+
+    EditorSurfaces m_image;
+    QImage m_background;
+    bool m_centred = false;
+};
+
+} // namespace dotwren
