@@ -1,0 +1,306 @@
+#include "core/brush.h"
+#include "ui/custompointer.h"
+#include "ui/form1.h"
+#include "ui/form1_geometry.h"
+#include "ui/surfaceview.h"
+#include "ui/systemcolors.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTest>
+
+using namespace dotwren;
+
+namespace {
+
+void sendMove(QWidget *w, QPoint pos, Qt::MouseButtons held)
+{
+    QMouseEvent move(QEvent::MouseMove, QPointF(pos), w->mapToGlobal(QPointF(pos)), Qt::NoButton, held, {});
+    QApplication::sendEvent(w, &move);
+}
+
+/// Canvas pixel to PicEdit widget position (inside its 2-px border).
+QPoint canvas(int x, int y) { return QPoint(x + 2, y + 2); }
+
+} // namespace
+
+class TestForm1 : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void windowIsFixed();
+    void controlsFollowTheTable_data();
+    void controlsFollowTheTable();
+    void stackingFollowsTheTable();
+    void menus();
+    void startState();
+
+    void leftPressPaintsAllThreeSurfaces();
+    void rightAndLeftMovePaintsWithRightSlot();
+    void thickBrushIsReadAtEveryEvent();
+    void hoverUpdatesReadoutOnly();
+    void readoutKeepsLastCellOutsideTheGrid();
+
+    void windowPixels_data();
+    void windowPixels();
+
+    void quitClosesTheWindow();
+
+private:
+    MainWindow *w = nullptr;
+};
+
+void TestForm1::initTestCase()
+{
+    prepareApplication(*qApp);
+}
+
+void TestForm1::init()
+{
+    w = new MainWindow;
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+}
+
+void TestForm1::cleanup()
+{
+    delete w;
+    w = nullptr;
+}
+
+void TestForm1::windowIsFixed()
+{
+    QCOMPARE(w->centralWidget()->size(), form1geometry::ClientSize);
+    QCOMPARE(w->minimumSize(), w->maximumSize());
+    QVERIFY(!(w->windowFlags() & Qt::WindowMaximizeButtonHint));
+    QVERIFY(w->windowFlags() & Qt::WindowMinimizeButtonHint);
+    QVERIFY(w->windowFlags() & Qt::WindowCloseButtonHint);
+    QCOMPARE(w->windowTitle(), QStringLiteral("Dotwren ドットレン"));
+}
+
+void TestForm1::controlsFollowTheTable_data()
+{
+    QTest::addColumn<int>("index");
+    for (int i = 0; i < int(form1geometry::Controls.size()); ++i)
+        QTest::newRow(form1geometry::Controls[size_t(i)].name) << i;
+}
+
+void TestForm1::controlsFollowTheTable()
+{
+    QFETCH(int, index);
+    const auto &c = form1geometry::Controls[size_t(index)];
+    auto *widget = w->findChild<QWidget *>(QString::fromLatin1(c.name));
+    QVERIFY(widget);
+    QWidget *parent = widget->parentWidget();
+    QWidget *expectedParent = qstrcmp(c.container, "form1") == 0
+                                  ? w->centralWidget()
+                                  : w->findChild<QWidget *>(QString::fromLatin1(c.container));
+    QCOMPARE(parent, expectedParent);
+    QPoint offset;
+    if (auto *view = qobject_cast<SurfaceView *>(parent))
+        offset = view->innerOrigin();
+    QCOMPARE(widget->geometry(), c.rect.translated(offset));
+    if (auto *view = qobject_cast<SurfaceView *>(widget)) {
+        QCOMPARE(view->border(), c.border);
+        if (c.back == form1geometry::Back::Fixed)
+            QCOMPARE(view->backColor(), c.color);
+        if (c.back == form1geometry::Back::SystemWindow)
+            QCOMPARE(view->backColor(), rgbColor(255, 255, 255));
+        if (c.back == form1geometry::Back::SystemShadow)
+            QCOMPARE(view->backColor(), rgbColor(128, 128, 128));
+    }
+}
+
+void TestForm1::stackingFollowsTheTable()
+{
+    // Within a container the table runs topmost first; Qt keeps the topmost last.
+    QMap<QString, QList<int>> order;
+    for (const auto &c : form1geometry::Controls) {
+        auto *widget = w->findChild<QWidget *>(QString::fromLatin1(c.name));
+        QVERIFY(widget);
+        order[QString::fromLatin1(c.container)] << int(widget->parentWidget()->children().indexOf(widget));
+    }
+    for (auto it = order.cbegin(); it != order.cend(); ++it) {
+        const QList<int> &indices = it.value();
+        for (int i = 1; i < indices.size(); ++i)
+            QVERIFY2(indices[i - 1] > indices[i], qPrintable(it.key()));
+    }
+}
+
+void TestForm1::menus()
+{
+    auto texts = [](QMenu *menu) {
+        QStringList t;
+        for (QAction *a : menu->actions())
+            t << (a->isSeparator() ? QStringLiteral("-") : a->text());
+        return t;
+    };
+    QCOMPARE(w->mnuFIle->title(), QStringLiteral("ファイル(&F)"));
+    QCOMPARE(w->mnuHelp->title(), QStringLiteral("ヘルプ(&H)"));
+    QCOMPARE(texts(w->mnuFIle), (QStringList{QStringLiteral("新規(&N)"), QStringLiteral("開く(&O)"),
+                                             QStringLiteral("上書き保存(&S)"), QStringLiteral("名前を付けて保存"),
+                                             QStringLiteral("-"), QStringLiteral("終了(&X)")}));
+    QCOMPARE(texts(w->mnuFileNewName),
+             (QStringList{QStringLiteral("アイコンで保存"), QStringLiteral("ビットマップで保存")}));
+    QCOMPARE(texts(w->mnuHelp), QStringList{QStringLiteral("バージョン情報(&V)")});
+    QCOMPARE(w->mnuFileNew->shortcut(), QKeySequence(QStringLiteral("Ctrl+N")));
+    QCOMPARE(w->mnuFileOpen->shortcut(), QKeySequence(QStringLiteral("Ctrl+O")));
+    QCOMPARE(w->mnuFileSaveAs->shortcut(), QKeySequence(QStringLiteral("Ctrl+S")));
+    QVERIFY(w->mnufileSaveIco->shortcut().isEmpty());
+    QVERIFY(w->mnuFileQuit->shortcut().isEmpty());
+}
+
+void TestForm1::startState()
+{
+    QCOMPARE(w->PicLeft->backColor(), rgbColor(0, 0, 0));
+    QCOMPARE(w->PicRight->backColor(), TransparentColor);
+    QVERIFY(!w->ChkFuto->isChecked());
+    QCOMPARE(w->ChkFuto->text(), QStringLiteral("太筆"));
+    QCOMPARE(w->cmd256->text(), QStringLiteral("256色 パレット"));
+    QCOMPARE(w->LblPoint->text(), QStringLiteral("MousePoint"));
+    QVERIFY(w->cmd256->isVisible());
+    QVERIFY(!w->LblMe->isVisible());
+    QCOMPARE(w->PicEdit->cursor().shape(), Qt::ArrowCursor);
+    const QImage canvas = w->PicEdit->grab().toImage();
+    // One plain grey area: no grid shows on an empty canvas.
+    for (int y = 2; y < 386; y += 5)
+        for (int x = 2; x < 386; x += 3)
+            QCOMPARE(canvas.pixel(x, y), toQRgb(TransparentColor));
+}
+
+void TestForm1::leftPressPaintsAllThreeSurfaces()
+{
+    const Color red = rgbColor(255, 0, 0);
+    w->PicLeft->setBackColor(red);
+    QTest::mousePress(w->PicEdit, Qt::LeftButton, {}, canvas(63, 207));
+    auto &img = w->image();
+    QCOMPARE(img.picMonitor.readPixel(5, 17), red);
+    QCOMPARE(img.PicEdit.readPixel(61, 205), red);
+    QCOMPARE(img.PicEdit.readPixel(71, 215), red);
+    QCOMPARE(img.PicEdit.readPixel(60, 205), TransparentColor);
+    QCOMPARE(img.PicMon_L.readPixel(10, 34), red);
+    QCOMPARE(img.PicMon_L.readPixel(11, 35), red);
+    // A press alone leaves the readout.
+    QCOMPARE(w->LblPoint->text(), QStringLiteral("MousePoint"));
+    // What is shown on screen, not only the model.
+    QCOMPARE(w->PicEdit->grab().toImage().pixel(canvas(66, 210)), toQRgb(red));
+    QCOMPARE(w->picMonitor->grab().toImage().pixel(5, 17), toQRgb(red));
+    QCOMPARE(w->PicMon_L->grab().toImage().pixel(11, 35), toQRgb(red));
+
+    sendMove(w->PicEdit, canvas(63, 207), Qt::LeftButton);
+    QCOMPARE(w->LblPoint->text(), QStringLiteral("(5,17)"));
+    QTest::mouseRelease(w->PicEdit, Qt::LeftButton, {}, canvas(63, 207));
+    QCOMPARE(w->PicEdit->cursor().shape(), Qt::ArrowCursor);
+}
+
+void TestForm1::rightAndLeftMovePaintsWithRightSlot()
+{
+    const Color green = rgbColor(0, 255, 0);
+    w->PicRight->setBackColor(green);
+    sendMove(w->PicEdit, canvas(30, 30), Qt::LeftButton | Qt::RightButton);
+    QCOMPARE(w->image().picMonitor.readPixel(2, 2), green);
+    // Only the left button still held: back to the left slot.
+    sendMove(w->PicEdit, canvas(42, 30), Qt::LeftButton);
+    QCOMPARE(w->image().picMonitor.readPixel(3, 2), rgbColor(0, 0, 0));
+    // A middle press paints with the right slot.
+    QTest::mousePress(w->PicEdit, Qt::MiddleButton, {}, canvas(54, 30));
+    QCOMPARE(w->image().picMonitor.readPixel(4, 2), green);
+}
+
+void TestForm1::thickBrushIsReadAtEveryEvent()
+{
+    QTest::mouseClick(w->ChkFuto, Qt::LeftButton);
+    QVERIFY(w->ChkFuto->isChecked());
+    QTest::mousePress(w->PicEdit, Qt::LeftButton, {}, canvas(12 * 31 + 3, 12 * 31 + 3));
+    auto &img = w->image();
+    QCOMPARE(img.picMonitor.readPixel(31, 31), 0);
+    QCOMPARE(img.PicMon_L.readPixel(64, 64), 0);
+    QCOMPARE(img.PicMon_L.readPixel(62, 64), 0);
+    QTest::mouseRelease(w->PicEdit, Qt::LeftButton, {}, canvas(12 * 31 + 3, 12 * 31 + 3));
+    QTest::mouseClick(w->ChkFuto, Qt::LeftButton);
+    QTest::mousePress(w->PicEdit, Qt::LeftButton, {}, canvas(3, 3));
+    QCOMPARE(img.picMonitor.readPixel(0, 0), 0);
+    QCOMPARE(img.picMonitor.readPixel(1, 0), TransparentColor);
+}
+
+void TestForm1::hoverUpdatesReadoutOnly()
+{
+    const QImage before = w->image().PicEdit.raster();
+    sendMove(w->PicEdit, canvas(100, 50), Qt::NoButton);
+    QCOMPARE(w->LblPoint->text(), QStringLiteral("(8,4)"));
+    QCOMPARE(w->image().PicEdit.raster(), before);
+    QCOMPARE(w->PicEdit->cursor().shape(), Qt::ArrowCursor);
+    QVERIFY(!CustomPointer::isApplied(w->PicEdit));
+}
+
+void TestForm1::readoutKeepsLastCellOutsideTheGrid()
+{
+    sendMove(w->PicEdit, canvas(383, 0), Qt::NoButton);
+    QCOMPARE(w->LblPoint->text(), QStringLiteral("(31,0)"));
+    // Held outside the canvas: the readout keeps its last value.
+    sendMove(w->PicEdit, canvas(390, 0), Qt::LeftButton);
+    QCOMPARE(w->LblPoint->text(), QStringLiteral("(31,0)"));
+    sendMove(w->PicEdit, canvas(-3, -3), Qt::LeftButton);
+    QCOMPARE(w->LblPoint->text(), QStringLiteral("(31,0)"));
+    QCOMPARE(w->image().PicMon_L.readPixel(64, 0), 0); // cell (32, 0) reaches the 65th column
+}
+
+void TestForm1::windowPixels_data()
+{
+    QTest::addColumn<QPoint>("pos"); // client coordinates
+    QTest::addColumn<QColor>("colour");
+    const QColor black(0, 0, 0), rulerGreen(0, 255, 0), panel(192, 192, 255), frameGreen(128, 255, 128);
+    QTest::newRow("gradient, first row") << QPoint(2, 0) << black;
+    QTest::newRow("gradient, last row") << QPoint(2, 428) << QColor(0, 0, 255);
+    QTest::newRow("gradient, last row right") << QPoint(597, 428) << QColor(0, 0, 255);
+    // PicBack's inner area starts at (12, 12): ruler x = 20 is client x = 32.
+    QTest::newRow("tick at 20, top margin") << QPoint(32, 17) << black;
+    QTest::newRow("green beside it") << QPoint(33, 17) << rulerGreen;
+    QTest::newRow("thick tick at 57") << QPoint(70, 18) << black;
+    QTest::newRow("after the thick tick") << QPoint(71, 18) << rulerGreen;
+    QTest::newRow("tick at 20, bottom margin") << QPoint(32, 413) << black;
+    QTest::newRow("horizontal tick at 80") << QPoint(17, 92) << black;
+    QTest::newRow("below it") << QPoint(17, 93) << rulerGreen;
+    QTest::newRow("horizontal tick at 361, right margin") << QPoint(410, 373) << black;
+    QTest::newRow("margin corner") << QPoint(14, 14) << rulerGreen;
+    QTest::newRow("canvas") << QPoint(30, 30) << QColor(192, 192, 192);
+    QTest::newRow("side panel") << QPoint(460, 100) << panel;
+    QTest::newRow("frame around the preview") << QPoint(471, 91) << frameGreen;
+    QTest::newRow("preview") << QPoint(480, 100) << QColor(192, 192, 192);
+    QTest::newRow("frame around the image") << QPoint(487, 39) << frameGreen;
+    QTest::newRow("left swatch") << QPoint(495, 315) << black;
+    QTest::newRow("right swatch") << QPoint(515, 315) << QColor(192, 192, 192);
+    QTest::newRow("mouse shadow") << QPoint(530, 370) << QColor(128, 128, 128);
+    QTest::newRow("eraser shadow") << QPoint(535, 273) << QColor(128, 128, 128);
+    QTest::newRow("cord") << QPoint(508, 295) << QColor(255, 255, 255);
+    QTest::newRow("Frame1") << QPoint(430, 198) << panel;
+    QTest::newRow("cover patch") << QPoint(440, 205) << panel;
+    QTest::newRow("Line63") << QPoint(454, 205) << black;
+    QTest::newRow("thick-brush box strip") << QPoint(491, 188) << panel;
+}
+
+void TestForm1::windowPixels()
+{
+    QFETCH(QPoint, pos);
+    QFETCH(QColor, colour);
+    const QImage client = w->centralWidget()->grab().toImage();
+    QCOMPARE(client.pixelColor(pos), colour);
+}
+
+void TestForm1::quitClosesTheWindow()
+{
+    QVERIFY(w->isVisible());
+    w->mnuFileQuit->trigger();
+    QVERIFY(!w->isVisible());
+}
+
+QTEST_MAIN(TestForm1)
+#include "tst_form1.moc"
