@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+namespace dotwren {
+
+/// Starts another program and lets it run on its own.
+class ProgramLauncher
+{
+public:
+    virtual ~ProgramLauncher() = default;
+    /// Starts the program file at `path` without arguments. False when it could not be started.
+    virtual bool start(const QString &path) = 0;
+};
+
+/// Starts the program as a detached process.
+class DetachedLauncher : public ProgramLauncher
+{
+public:
+    bool start(const QString &path) override;
+};
+
+} // namespace dotwren

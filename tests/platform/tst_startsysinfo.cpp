@@ -1,0 +1,189 @@
+#include "platform/fileprobe.h"
+#include "platform/memoryregistry.h"
+#include "platform/programlauncher.h"
+#include "platform/sysinfo.h"
+#include "recordingprompts.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSet>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace dotwren;
+
+namespace {
+
+class FakeFiles : public FileProbe
+{
+public:
+    bool isRegularFile(const QString &path) const override
+    {
+        asked.append(path);
+        return existing.contains(path);
+    }
+    QSet<QString> existing;
+    mutable QStringList asked;
+};
+
+class FakeLauncher : public ProgramLauncher
+{
+public:
+    bool start(const QString &path) override
+    {
+        started.append(path);
+        return startable.contains(path);
+    }
+    QSet<QString> startable;
+    QStringList started;
+};
+
+QByteArray text(const char *s)
+{
+    return QByteArray(s) + '\0';
+}
+
+} // namespace
+
+class TestStartSysInfo : public QObject
+{
+    Q_OBJECT
+private slots:
+    void startsOrTells_data();
+    void startsOrTells();
+    void localFileProbe_data();
+    void localFileProbe();
+    void detachedLauncher_data();
+    void detachedLauncher();
+};
+
+void TestStartSysInfo::startsOrTells_data()
+{
+    QTest::addColumn<int>("firstType"); // 0: no first key
+    QTest::addColumn<QByteArray>("firstData");
+    QTest::addColumn<QByteArray>("secondData"); // empty: no second key
+    QTest::addColumn<QStringList>("existing");
+    QTest::addColumn<QStringList>("startable");
+    QTest::addColumn<QStringList>("expectedStarts");
+    QTest::addColumn<bool>("expectMessage");
+
+    const QString program = QStringLiteral("C:\\Tools\\info.exe");
+    const QString folderProgram = QStringLiteral("C:\\Shared\\MSInfo\\MSINFO32.EXE");
+
+    QTest::newRow("first key found and started, its file not tested")
+        << 1 << text("C:\\Tools\\info.exe") << QByteArray() << QStringList() << QStringList{program}
+        << QStringList{program} << false;
+    QTest::newRow("first key found but start fails")
+        << 1 << text("C:\\Tools\\info.exe") << QByteArray() << QStringList() << QStringList() << QStringList{program}
+        << true;
+    QTest::newRow("first key wins over second")
+        << 1 << text("C:\\Tools\\info.exe") << text("C:\\Shared\\MSInfo") << QStringList{folderProgram}
+        << QStringList{program, folderProgram} << QStringList{program} << false;
+    QTest::newRow("second key with the program in its folder")
+        << 0 << QByteArray() << text("C:\\Shared\\MSInfo") << QStringList{folderProgram} << QStringList{folderProgram}
+        << QStringList{folderProgram} << false;
+    QTest::newRow("second key, program there but it fails to start")
+        << 0 << QByteArray() << text("C:\\Shared\\MSInfo") << QStringList{folderProgram} << QStringList()
+        << QStringList{folderProgram} << true;
+    QTest::newRow("second key without the program in its folder")
+        << 0 << QByteArray() << text("C:\\Shared\\MSInfo") << QStringList() << QStringList{folderProgram}
+        << QStringList() << true;
+    QTest::newRow("no key") << 0 << QByteArray() << QByteArray() << QStringList() << QStringList() << QStringList()
+                            << true;
+    QTest::newRow("other value type gives an empty path")
+        << 3 << QByteArray("\x01\x02", 2) << text("C:\\Shared\\MSInfo") << QStringList{folderProgram}
+        << QStringList{folderProgram} << QStringList{QString()} << true;
+}
+
+void TestStartSysInfo::startsOrTells()
+{
+    QFETCH(int, firstType);
+    QFETCH(QByteArray, firstData);
+    QFETCH(QByteArray, secondData);
+    QFETCH(QStringList, existing);
+    QFETCH(QStringList, startable);
+    QFETCH(QStringList, expectedStarts);
+    QFETCH(bool, expectMessage);
+
+    MemoryRegistry registry;
+    if (firstType != 0) {
+        registry.setValue(reg::HKEY_LOCAL_MACHINE, sysinfo::programKey.toLatin1(), "PATH",
+                          static_cast<std::uint32_t>(firstType), firstData);
+    }
+    if (!secondData.isEmpty())
+        registry.setValue(reg::HKEY_LOCAL_MACHINE, sysinfo::folderKey.toLatin1(), "MSINFO", reg::REG_SZ, secondData);
+    FakeFiles files;
+    files.existing = QSet<QString>(existing.begin(), existing.end());
+    FakeLauncher launcher;
+    launcher.startable = QSet<QString>(startable.begin(), startable.end());
+    testing::RecordingPrompts prompts;
+
+    StartSysInfo(registry, files, launcher, prompts);
+
+    QCOMPARE(launcher.started, expectedStarts);
+    QCOMPARE(registry.stillOpen(), 0);
+    if (expectMessage) {
+        QCOMPARE(prompts.messages.size(), 1);
+        QCOMPARE(prompts.messages.front().first, QStringLiteral("現時点ではｼｽﾃﾑ情報を使用できません"));
+        QCOMPARE(prompts.messages.front().second, MessageIcon::None);
+    } else {
+        QVERIFY(prompts.messages.isEmpty());
+    }
+    if (firstType == 0 && !secondData.isEmpty())
+        QCOMPARE(files.asked, QStringList{QStringLiteral("C:\\Shared\\MSInfo\\MSINFO32.EXE")});
+    if (firstType != 0)
+        QVERIFY(files.asked.isEmpty());
+}
+
+void TestStartSysInfo::localFileProbe_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("regular");
+
+    QTest::newRow("file") << QStringLiteral("MSINFO32.EXE") << true;
+    QTest::newRow("folder") << QStringLiteral("folder") << false;
+    QTest::newRow("hidden file") << QStringLiteral(".hidden") << false;
+    QTest::newRow("missing") << QStringLiteral("missing") << false;
+    QTest::newRow("empty path") << QString() << false;
+}
+
+void TestStartSysInfo::localFileProbe()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, regular);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    for (const char *file : {"MSINFO32.EXE", ".hidden"}) {
+        QFile f(dir.filePath(QString::fromLatin1(file)));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder")));
+
+    const QString path = name.isEmpty() ? QString() : dir.filePath(name);
+    QCOMPARE(LocalFileProbe().isRegularFile(path), regular);
+}
+
+void TestStartSysInfo::detachedLauncher_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("started");
+
+    QTest::newRow("program") << QStandardPaths::findExecutable(QStringLiteral("true")) << true;
+    QTest::newRow("empty path") << QString() << false;
+    QTest::newRow("missing program") << QStringLiteral("/nonexistent/dotwren/info") << false;
+    QTest::newRow("folder") << QStringLiteral("/") << false;
+}
+
+void TestStartSysInfo::detachedLauncher()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, started);
+    if (started && path.isEmpty())
+        QSKIP("no 'true' program on PATH");
+    QCOMPARE(DetachedLauncher().start(path), started);
+}
+
+QTEST_GUILESS_MAIN(TestStartSysInfo)
+#include "tst_startsysinfo.moc"
