@@ -1,0 +1,359 @@
+#include "ui/frmabout.h"
+
+#include "buildinfo.h"
+#include "core/programinfo.h"
+#include "core/prompts.h"
+#include "platform/fileprobe.h"
+#include "platform/linkopener.h"
+#include "platform/programlauncher.h"
+#include "platform/sysinfo.h"
+#include "platform/sysinforegistry.h"
+#include "ui/frmabout_geometry.h"
+#include "ui/surfaceview.h"
+#include "ui/wrapanywherelabel.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFile>
+#include <QFontDatabase>
+#include <QImageReader>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+
+#include <functional>
+
+namespace dotwren {
+
+namespace geo = frmaboutgeometry;
+
+namespace abouttexts {
+
+QString description()
+{
+    const QString space(QChar(0x3000));
+    return space + QStringLiteral("背景が透明のアイコンを作成するソフト") + space.repeated(16)
+        + QStringLiteral("選択色をマウスの左右両方に配置＆簡単描画") + space.repeated(11)
+        + QStringLiteral("｢透明消しゴム｣で大幅に性能アップ（断腸の思いで一色を置換）") + space.repeated(41)
+        + QStringLiteral("注：アイコンで表示させる場合，256パレット色は表示できない可能性あり．（同系色で置き換えられてしまう為）")
+        + space + QStringLiteral(".bｍｐで保存はOK！16パレット色（15色+透明消しゴム）だけなら100％大丈夫！");
+}
+
+QString versionLine()
+{
+    return QStringLiteral("ﾊﾞｰｼﾞｮﾝ ") + programVersion();
+}
+
+} // namespace abouttexts
+
+namespace {
+
+const QString ProgramIconPath = QStringLiteral(":/pictures/program.ico");
+const QString FacePath = QStringLiteral(":/pictures/face.png");
+
+/// The Japanese face the window was laid out for is not on this desktop;
+/// this one comes closest, else the application's own.
+QFont windowFont()
+{
+    const QString face = QStringLiteral("Noto Sans CJK JP");
+    QFont font = QFontDatabase::families().contains(face) ? QFont(face) : QApplication::font();
+    font.setPointSize(geo::FontPoints);
+    return font;
+}
+
+/// The entry of `size` from a picture file with several images, else its
+/// largest entry scaled to that size; a null image when there is no file.
+QImage pictureAt(const QString &path, QSize size)
+{
+    QImageReader reader(path);
+    QImage largest;
+    const int count = std::max(1, reader.imageCount());
+    for (int i = 0; i < count; ++i) {
+        if (i > 0 && !reader.jumpToImage(i))
+            break;
+        const QImage image = reader.read();
+        if (image.size() == size)
+            return image;
+        if (!image.isNull() && image.width() > largest.width())
+            largest = image;
+    }
+    if (largest.isNull())
+        return {};
+    return largest.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+/// A label that reports a left click on itself.
+class ClickLabel : public QLabel
+{
+public:
+    ClickLabel(std::function<void()> clicked, QWidget *parent)
+        : QLabel(parent)
+        , m_clicked(std::move(clicked))
+    {
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        m_pressed = event->button() == Qt::LeftButton;
+    }
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        const bool click = m_pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+        m_pressed = false;
+        if (click)
+            m_clicked();
+    }
+
+private:
+    std::function<void()> m_clicked;
+    bool m_pressed = false;
+};
+
+QLabel *makeLabel(QLabel *label, const char *name, const QRect &rect, const QString &text)
+{
+    label->setObjectName(QString::fromLatin1(name));
+    label->setText(text);
+    label->setTextFormat(Qt::PlainText);
+    label->setGeometry(rect);
+    return label;
+}
+
+void styleLink(QLabel *label)
+{
+    QFont font = label->font();
+    font.setUnderline(true);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, QColor::fromRgb(toQRgb(geo::LinkColor)));
+    label->setPalette(palette);
+    label->setCursor(Qt::WhatsThisCursor);
+}
+
+} // namespace
+
+AboutWindow::AboutWindow(Prompts &prompts, QWidget *parent, AboutServices services)
+    : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+    , m_prompts(prompts)
+    , m_services(services)
+{
+    if (!m_services.registry)
+        m_services.registry = (m_ownRegistry = std::make_unique<SysInfoRegistry>()).get();
+    if (!m_services.files)
+        m_services.files = (m_ownFiles = std::make_unique<LocalFileProbe>()).get();
+    if (!m_services.launcher)
+        m_services.launcher = (m_ownLauncher = std::make_unique<DetachedLauncher>()).get();
+    if (!m_services.links)
+        m_services.links = (m_ownLinks = std::make_unique<DesktopLinkOpener>()).get();
+
+    setObjectName(QStringLiteral("frmAbout"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setFixedSize(geo::ClientSize);
+    setFont(windowFont());
+    if (QFile::exists(ProgramIconPath))
+        setWindowIcon(QIcon(ProgramIconPath));
+
+    createControls();
+    loadStep();
+}
+
+AboutWindow::~AboutWindow() = default;
+
+void AboutWindow::createControls()
+{
+    const Color face = fromQRgb(palette().color(QPalette::Window).rgb());
+    Picture4 = new SurfaceView(QStringLiteral("Picture4"), geo::Picture4, Border::Sunken, face, this);
+    Picture4->surface().placePicture(pictureAt(ProgramIconPath, geo::PictureSize));
+
+    lblTitle = makeLabel(new QLabel(this), "lblTitle", geo::lblTitle, QString());
+    lblVersion = makeLabel(new QLabel(this), "lblVersion", geo::lblVersion, QString());
+    lblDescription = makeLabel(new QLabel(this), "lblDescription", geo::lblDescription,
+                               QStringLiteral("ｱﾌﾟﾘｹｰｼｮﾝの説明"));
+    for (QLabel *black : {lblTitle, lblDescription}) {
+        QPalette palette = black->palette();
+        palette.setColor(QPalette::WindowText, Qt::black);
+        black->setPalette(palette);
+    }
+
+    Label4 = new WrapAnywhereLabel(this);
+    Label4->setObjectName(QStringLiteral("Label4"));
+    Label4->setGeometry(geo::Label4);
+    Label4->setText(abouttexts::description());
+    // The face's own line spacing, made for tall Latin accents, would show
+    // barely half the description; lines one em apart suit the CJK glyphs.
+    Label4->setLinePitch(QFontInfo(font()).pixelSize());
+
+    cmdOK = new QPushButton(QStringLiteral("OK"), this);
+    cmdOK->setObjectName(QStringLiteral("cmdOK"));
+    cmdOK->setGeometry(geo::cmdOK);
+    cmdOK->setDefault(true);
+    cmdOK->setAutoDefault(true);
+    connect(cmdOK, &QPushButton::clicked, this, &QWidget::close);
+
+    picIcon = new SurfaceView(QStringLiteral("picIcon"), geo::picIcon, Border::Sunken, face, this);
+    picIcon->surface().placePicture(QImage(FacePath));
+
+    Label6 = makeLabel(new QLabel(this), "Label6", geo::Label6,
+                       QStringLiteral("製作者 :") + QString::fromUtf8(buildinfo::makerName));
+
+    cmdSysInfo = new QPushButton(QStringLiteral("ｼｽﾃﾑ情報(&S)..."), this);
+    cmdSysInfo->setObjectName(QStringLiteral("cmdSysInfo"));
+    cmdSysInfo->setGeometry(geo::cmdSysInfo);
+    // Enter on a focused button presses that button, as in any dialog.
+    cmdSysInfo->setAutoDefault(true);
+    connect(cmdSysInfo, &QPushButton::clicked, this, &AboutWindow::cmdSysInfoClick);
+
+    Label2 = makeLabel(new QLabel(this), "Label2", geo::Label2, QString::fromUtf8(buildinfo::homepageCaption));
+
+    Label1 = makeLabel(new ClickLabel([this] { label1Click(); }, this), "Label1", QRect(geo::Label1, QSize()),
+                       QString::fromUtf8(buildinfo::homepageUrl));
+    styleLink(Label1);
+    Label1->adjustSize();
+
+    Label5 = makeLabel(new QLabel(this), "Label5", geo::Label5, QStringLiteral("     E-Mail     :"));
+
+    LblMail = makeLabel(new ClickLabel([this] { lblMailClick(); }, this), "LblMail", geo::LblMail,
+                        QString::fromUtf8(buildinfo::mailAddress));
+    styleLink(LblMail);
+
+    Label3 = makeLabel(new QLabel(this), "Label3", geo::Label3, QString::fromUtf8(buildinfo::rightsNotice));
+
+    Picture1 = new SurfaceView(QStringLiteral("Picture1"), geo::Picture1, Border::Sunken, geo::StripColor, this);
+    // Picture2 may stand partly outside the strip; this holder clips it to
+    // the inner area, inside the sunken frame.
+    m_stripInner = new QWidget(Picture1);
+    m_stripInner->setObjectName(QStringLiteral("Picture1Inner"));
+    m_stripInner->setGeometry(QRect(Picture1->innerOrigin(), Picture1->surface().size()));
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setTimerType(Qt::PreciseTimer);
+    connect(Timer1, &QTimer::timeout, this, &AboutWindow::timer1Tick);
+
+    setTabOrder(cmdOK, cmdSysInfo);
+    cmdOK->setFocus();
+}
+
+void AboutWindow::loadStep()
+{
+    setWindowTitle(programTitle());
+    lblVersion->setText(abouttexts::versionLine());
+    lblTitle->setText(programTitle());
+    Picture1->setBackColor(geo::StripColor);
+    m_creditFont = font();
+    m_creditFont.setBold(true);
+    m_creditFont.setPointSize(geo::CreditFontPoints);
+
+    Timer1->stop();
+    Timer1->setInterval(10);
+    m_creditText = QString::fromUtf8(buildinfo::creditLine1) + QStringLiteral("\r\n") + QString(2, QChar(0x3000))
+        + QString::fromUtf8(buildinfo::creditLine2);
+    printCredit();
+    Timer1->start();
+}
+
+void AboutWindow::printCredit()
+{
+    const QStringList lines = m_creditText.split(QStringLiteral("\r\n"));
+    const QFontMetrics metrics(m_creditFont);
+    int width = 0;
+    for (const QString &line : lines)
+        width = std::max(width, metrics.horizontalAdvance(line));
+    const QSize size(width, metrics.height() * static_cast<int>(lines.size()));
+
+    const QSizeF strip = QSizeF(Picture1->surface().size()) * CreditScroll::UnitsPerPixel;
+    m_credit.emplace(strip, QSizeF(size) * CreditScroll::UnitsPerPixel);
+
+    QImage print(size, QImage::Format_RGB32);
+    print.fill(QColor::fromRgb(toQRgb(geo::StripColor)));
+    {
+        QPainter p(&print);
+        p.setFont(m_creditFont);
+        p.setPen(QColor::fromRgb(toQRgb(geo::CreditColor)));
+        for (int i = 0; i < lines.size(); ++i)
+            p.drawText(QPoint(0, i * metrics.height() + metrics.ascent()), lines[i]);
+    }
+    Picture2 = new SurfaceView(QStringLiteral("Picture2"), QRect(QPoint(), size), Border::None, geo::StripColor,
+                               m_stripInner);
+    Picture2->setFont(m_creditFont);
+    Picture2->surface().placePicture(print);
+    placeCredit();
+    Picture2->show();
+}
+
+void AboutWindow::placeCredit()
+{
+    Picture2->move(CreditScroll::toPixels(m_credit->left()), CreditScroll::toPixels(m_credit->top()));
+}
+
+void AboutWindow::timer1Tick()
+{
+    m_credit->tick();
+    placeCredit();
+}
+
+void AboutWindow::label1Click()
+{
+    // An empty address would only make the desktop complain.
+    if (!Label1->text().isEmpty())
+        m_services.links->open(Label1->text());
+}
+
+void AboutWindow::lblMailClick()
+{
+    const QString address = QString::fromUtf8(buildinfo::mailAddress);
+    if (!address.isEmpty())
+        m_services.links->open(QStringLiteral("mailto:") + address);
+}
+
+void AboutWindow::cmdSysInfoClick()
+{
+    StartSysInfo(*m_services.registry, *m_services.files, *m_services.launcher, m_prompts);
+}
+
+void AboutWindow::closeEvent(QCloseEvent *event)
+{
+    event->accept();
+    emit closed();
+}
+
+void AboutWindow::keyPressEvent(QKeyEvent *event)
+{
+    // OK is both the default and the cancel button.
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Escape:
+        cmdOK->click();
+        return;
+    default:
+        break;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void AboutWindow::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    for (const auto &rule : geo::Rules)
+        p.fillRect(rule.rect, QColor::fromRgb(toQRgb(rule.color)));
+}
+
+void AboutWindow::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_centred)
+        return;
+    m_centred = true;
+    const QScreen *screen = parentWidget() ? parentWidget()->screen() : this->screen();
+    if (screen) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+}
+
+} // namespace dotwren
