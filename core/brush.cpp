@@ -21,12 +21,11 @@ void paintCanvasCell(Surface &canvas, int c, int r, Color color)
     canvas.fillBox(p * c + 1, p * r + 1, p * c + p - 1, p * r + p - 1, color);
 }
 
+// The block's four pixels get one colour, so one fill gives the same result as
+// four single writes and reports one rectangle to repaint instead of four.
 void paintPreviewBlock(Surface &preview, int c, int r, Color color)
 {
-    preview.setPixel(2 * c, 2 * r, color);
-    preview.setPixel(2 * c + 1, 2 * r, color);
-    preview.setPixel(2 * c, 2 * r + 1, color);
-    preview.setPixel(2 * c + 1, 2 * r + 1, color);
+    preview.fillBox(2 * c, 2 * r, 2 * c + 1, 2 * r + 1, color);
 }
 
 } // namespace

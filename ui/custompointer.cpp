@@ -12,7 +12,6 @@ namespace dotwren {
 
 namespace {
 
-constexpr const char *AppliedProperty = "dotwrenCustomPointer";
 constexpr const char *BuiltInHand = ":/pictures/hand.cur";
 
 const std::optional<QCursor> &loadedPointer()
@@ -36,7 +35,6 @@ void apply(QWidget *control)
 {
     if (isApplied(control))
         return;
-    control->setProperty(AppliedProperty, true);
     if (const auto &pointer = loadedPointer())
         control->setCursor(*pointer);
 }
@@ -45,13 +43,13 @@ void restoreArrow(QWidget *control)
 {
     if (!isApplied(control))
         return;
-    control->setProperty(AppliedProperty, false);
     control->setCursor(Qt::ArrowCursor);
 }
 
 bool isApplied(const QWidget *control)
 {
-    return control->property(AppliedProperty).toBool();
+    // Cheap enough for every move: no property lookup, no cursor comparison by image.
+    return control->testAttribute(Qt::WA_SetCursor) && control->cursor().shape() == Qt::BitmapCursor;
 }
 
 } // namespace CustomPointer

@@ -5,6 +5,7 @@
 #include "core/programinfo.h"
 #include "ui/custompointer.h"
 #include "ui/form1_geometry.h"
+#include "ui/readoutlabel.h"
 #include "ui/surfaceview.h"
 #include "ui/systemcolors.h"
 
@@ -112,7 +113,7 @@ void MainWindow::createControls()
 
     // Bottom of each stack first: a later sibling lies over an earlier one.
     LblMe = new QLabel(surface);
-    LblPoint = new QLabel(QStringLiteral("MousePoint"), surface);
+    LblPoint = new ReadoutLabel(QStringLiteral("MousePoint"), surface);
     Picture5 = view("Picture5", surface);
     Picture9 = view("Picture9", Picture5);
     Picture7 = view("Picture7", Picture5);
@@ -144,12 +145,11 @@ void MainWindow::createControls()
     }
 
     // Labels show the gradient through their transparent background.
-    for (QLabel *label : {LblPoint, LblMe}) {
+    for (QWidget *label : std::initializer_list<QWidget *>{LblPoint, LblMe}) {
         QPalette pal = label->palette();
         pal.setColor(QPalette::WindowText, Qt::white);
         label->setPalette(pal);
     }
-    LblPoint->setAlignment(Qt::AlignCenter);
     LblMe->setWordWrap(true);
     LblMe->hide();
 
@@ -277,7 +277,7 @@ void MainWindow::picEditMove(int buttons, QPointF pos)
 {
     picEditPress(buttons, pos);
     const QString readout = cellReadout(pos);
-    if (!readout.isEmpty() && readout != LblPoint->text())
+    if (!readout.isEmpty())
         LblPoint->setText(readout);
 }
 

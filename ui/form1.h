@@ -13,6 +13,7 @@ class QMenu;
 
 namespace dotwren {
 
+class ReadoutLabel;
 class SurfaceView;
 
 /// The main window: the canvas with its ruler, the previews, the brush option,
@@ -42,7 +43,7 @@ public:
     SurfaceView *Picture3 = nullptr;
     SurfaceView *PicBack = nullptr;
     SurfaceView *Picture5 = nullptr;
-    QLabel *LblPoint = nullptr;
+    ReadoutLabel *LblPoint = nullptr;
     QLabel *LblMe = nullptr;
     SurfaceView *PicMon_L = nullptr;
     SurfaceView *picMonitor = nullptr;

@@ -2,6 +2,7 @@
 #include "ui/custompointer.h"
 #include "ui/form1.h"
 #include "ui/form1_geometry.h"
+#include "ui/readoutlabel.h"
 #include "ui/surfaceview.h"
 #include "ui/systemcolors.h"
 

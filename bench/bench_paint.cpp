@@ -1,0 +1,126 @@
+// Cost of one drag step on the canvas, end to end, beside the least a widget
+// can do for the same visible change.
+
+#include "ui/form1.h"
+#include "ui/surfaceview.h"
+#include "ui/systemcolors.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QImage>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+/// A bare widget that keeps its pixels in an image and repaints one square.
+class Baseline : public QWidget
+{
+public:
+    Baseline()
+        : m_image(384, 384, QImage::Format_RGB32)
+    {
+        m_image.fill(Qt::lightGray);
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        resize(384, 384);
+    }
+
+    void paintSquare(int cell, QRgb colour)
+    {
+        const QRect square(12 * (cell % 32) + 1, 12 * (cell / 32 % 32) + 1, 11, 11);
+        for (int y = square.top(); y <= square.bottom(); ++y) {
+            QRgb *line = reinterpret_cast<QRgb *>(m_image.scanLine(y));
+            std::fill(line + square.left(), line + square.right() + 1, colour);
+        }
+        update(square);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        QPainter p(this);
+        p.setClipRegion(event->region());
+        p.drawImage(0, 0, m_image);
+    }
+
+private:
+    QImage m_image;
+};
+
+QPointF cellCentre(int cell)
+{
+    return QPointF(12 * (cell % 32) + 6 + 2, 12 * (cell / 32 % 32) + 6 + 2);
+}
+
+void BM_BaselineSquare(benchmark::State &state)
+{
+    Baseline widget;
+    widget.show();
+    QApplication::processEvents();
+    int cell = 0;
+    for (auto _ : state) {
+        widget.paintSquare(cell, (cell & 1) ? qRgb(255, 0, 0) : qRgb(0, 0, 255));
+        QApplication::processEvents();
+        cell = (cell + 33) % 1024;
+    }
+}
+BENCHMARK(BM_BaselineSquare);
+
+void BM_CanvasDragStep(benchmark::State &state)
+{
+    const bool thick = state.range(0) != 0;
+    dotwren::MainWindow window;
+    window.ChkFuto->setChecked(thick);
+    window.show();
+    QApplication::processEvents();
+    QWidget *canvas = window.PicEdit;
+    int cell = 0;
+    for (auto _ : state) {
+        const QPointF pos = cellCentre(cell);
+        QMouseEvent move(QEvent::MouseMove, pos, canvas->mapToGlobal(pos), Qt::NoButton,
+                         (cell & 1) ? Qt::LeftButton : Qt::RightButton, {});
+        QApplication::sendEvent(canvas, &move);
+        QApplication::processEvents();
+        cell = (cell + 33) % 1024;
+    }
+    state.SetLabel(thick ? "thick brush" : "thin brush");
+}
+BENCHMARK(BM_CanvasDragStep)->Arg(0)->Arg(1);
+
+// Repainting one cell over and over: the readout stays, so this shows what the
+// readout adds to a drag step.
+void BM_SameCell(benchmark::State &state)
+{
+    dotwren::MainWindow window;
+    window.show();
+    QApplication::processEvents();
+    QWidget *canvas = window.PicEdit;
+    int i = 0;
+    for (auto _ : state) {
+        const QPointF pos = cellCentre(40);
+        QMouseEvent move(QEvent::MouseMove, pos, canvas->mapToGlobal(pos), Qt::NoButton,
+                         (i++ & 1) ? Qt::LeftButton : Qt::RightButton, {});
+        QApplication::sendEvent(canvas, &move);
+        QApplication::processEvents();
+    }
+}
+BENCHMARK(BM_SameCell);
+
+
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    dotwren::prepareApplication(app);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,67 @@
+#include "ui/readoutlabel.h"
+
+#include <QEvent>
+#include <QFontMetricsF>
+#include <QPainter>
+
+#include <cmath>
+
+namespace dotwren {
+
+ReadoutLabel::ReadoutLabel(const QString &text, QWidget *parent)
+    : QWidget(parent)
+    , m_text(text)
+{
+    setAttribute(Qt::WA_NoSystemBackground);
+}
+
+void ReadoutLabel::setText(const QString &text)
+{
+    if (text == m_text)
+        return;
+    m_text = text;
+    update();
+}
+
+const QImage &ReadoutLabel::glyph(QChar c)
+{
+    auto it = m_glyphs.find(c);
+    if (it != m_glyphs.end())
+        return *it;
+    const QFontMetricsF metrics(font());
+    const qreal dpr = devicePixelRatioF();
+    const QSizeF size(metrics.horizontalAdvance(c), metrics.height());
+    QImage image(QSize(int(std::ceil(size.width() * dpr)), int(std::ceil(size.height() * dpr))),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(dpr);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setFont(font());
+    p.setPen(palette().color(QPalette::WindowText));
+    p.drawText(QPointF(0, metrics.ascent()), QString(c));
+    p.end();
+    return *m_glyphs.insert(c, image);
+}
+
+void ReadoutLabel::paintEvent(QPaintEvent *)
+{
+    const QFontMetricsF metrics(font());
+    qreal width = 0;
+    for (QChar c : m_text)
+        width += metrics.horizontalAdvance(c);
+    QPointF pos((this->width() - width) / 2, (height() - metrics.height()) / 2);
+    QPainter p(this);
+    for (QChar c : m_text) {
+        p.drawImage(QPoint(qRound(pos.x()), qRound(pos.y())), glyph(c));
+        pos.rx() += metrics.horizontalAdvance(c);
+    }
+}
+
+void ReadoutLabel::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::PaletteChange)
+        m_glyphs.clear();
+    QWidget::changeEvent(event);
+}
+
+} // namespace dotwren

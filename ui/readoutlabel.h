@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QHash>
+#include <QImage>
+#include <QWidget>
+
+namespace dotwren {
+
+/// A one-line, centred label drawn straight onto whatever lies behind it.
+/// The pointer readout changes on most moves of a drag, and laying out text
+/// costs many times what the brush itself does; so each character is drawn
+/// once into a small image and the readout is put together from those.
+class ReadoutLabel : public QWidget
+{
+    Q_OBJECT
+public:
+    ReadoutLabel(const QString &text, QWidget *parent);
+
+    QString text() const { return m_text; }
+    void setText(const QString &text);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    const QImage &glyph(QChar c);
+
+    QString m_text;
+    QHash<QChar, QImage> m_glyphs;
+};
+
+} // namespace dotwren
