@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Set-up for a Debian 12 machine: installs what is missing, builds, then starts
+# Dotwren ("run") or runs the whole test suite headless ("test").
+# Safe to repeat: nothing is reinstalled and the build is incremental.
+set -euo pipefail
+
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+build="$here/build"
+
+packages=(
+    g++ cmake ninja-build pkg-config
+    qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev
+    libbenchmark-dev
+    fonts-noto-cjk
+    xvfb xauth
+    python3 python3-pil
+)
+
+install_missing() {
+    local missing=()
+    for p in "${packages[@]}"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    echo "dotwren: installing ${missing[*]}"
+    local sudo=""
+    [ "$(id -u)" -eq 0 ] || sudo="sudo"
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+configure_and_build() {
+    if [ ! -f "$build/build.ninja" ]; then
+        # In CI every warning is an error.
+        cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+            -DDOTWREN_WERROR="${CI:+ON}"
+    fi
+    cmake --build "$build"
+}
+
+case "${1:-}" in
+run)
+    install_missing
+    configure_and_build
+    # The pointer file is looked up relative to the working directory.
+    cd "$here"
+    exec "$build/dotwren"
+    ;;
+test)
+    install_missing
+    configure_and_build
+    QT_QPA_PLATFORM=offscreen ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
+    ;;
+*)
+    echo "usage: $0 run|test" >&2
+    exit 2
+    ;;
+esac
