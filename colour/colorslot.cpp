@@ -1,0 +1,34 @@
+#include "colour/colorslot.h"
+
+#include "core/surface.h"
+
+#include <cmath>
+
+namespace dotwren {
+
+void storeInSlot(int button, Color c, Surface &picLeft, Surface &picRight)
+{
+    Surface &swatch = slotFor(button) == ColorSlot::Left ? picLeft : picRight;
+    swatch.setBackColor(c);
+}
+
+void eraseSlot(int button, Surface &picLeft, Surface &picRight)
+{
+    storeInSlot(button, TransparentColor, picLeft, picRight);
+}
+
+Color colorUnder(const Surface &palette, QPointF pos)
+{
+    return palette.readPixel(int(std::floor(pos.x())), int(std::floor(pos.y())));
+}
+
+bool pickInto(int button, const Surface &palette, QPointF pos, Surface &picLeft, Surface &picRight)
+{
+    const Color c = colorUnder(palette, pos);
+    if (c == NoColor)
+        return false;
+    storeInSlot(button, c, picLeft, picRight);
+    return true;
+}
+
+} // namespace dotwren

@@ -1,0 +1,136 @@
+#include "colour/colorslot.h"
+#include "core/brush.h"
+#include "core/surface.h"
+
+#include <QTest>
+
+using namespace dotwren;
+
+Q_DECLARE_METATYPE(dotwren::ColorSlot)
+
+namespace {
+constexpr Color Black = rgbColor(0, 0, 0);
+constexpr Color Red = rgbColor(255, 0, 0);
+constexpr Color Blue = rgbColor(0, 0, 255);
+
+Surface swatch(Color c)
+{
+    return Surface(QSize(19, 31), c);
+}
+} // namespace
+
+class TestColorSlot : public QObject
+{
+    Q_OBJECT
+private slots:
+    void slotRule_data();
+    void slotRule();
+    void eraser_data();
+    void eraser();
+    void storeShowsOnTheSwatch();
+    void colorUnderFloors_data();
+    void colorUnderFloors();
+    void pickOutsideChangesNothing();
+};
+
+void TestColorSlot::slotRule_data()
+{
+    QTest::addColumn<int>("button");
+    QTest::addColumn<ColorSlot>("slot");
+    QTest::newRow("left") << 1 << ColorSlot::Left;
+    QTest::newRow("right") << 2 << ColorSlot::Right;
+    QTest::newRow("middle") << 4 << ColorSlot::Right;
+    QTest::newRow("left and right") << 3 << ColorSlot::Right;
+    QTest::newRow("left and middle") << 5 << ColorSlot::Right;
+    QTest::newRow("all three") << 7 << ColorSlot::Right;
+    QTest::newRow("no brush button") << 0 << ColorSlot::Right;
+}
+
+void TestColorSlot::slotRule()
+{
+    QFETCH(int, button);
+    QFETCH(ColorSlot, slot);
+    QCOMPARE(slotFor(button), slot);
+    // Picking and painting must agree on which slot a button means.
+    QCOMPARE(slotColorFor(button, Red, Blue), slot == ColorSlot::Left ? Red : Blue);
+}
+
+void TestColorSlot::eraser_data()
+{
+    QTest::addColumn<int>("button");
+    QTest::addColumn<Color>("left");
+    QTest::addColumn<Color>("right");
+    QTest::addColumn<Color>("leftAfter");
+    QTest::addColumn<Color>("rightAfter");
+    QTest::newRow("left press") << 1 << Red << Blue << TransparentColor << Blue;
+    QTest::newRow("right press") << 2 << Red << Blue << Red << TransparentColor;
+    QTest::newRow("middle press acts as right") << 4 << Red << Blue << Red << TransparentColor;
+    QTest::newRow("start-up slots, right press") << 2 << Black << TransparentColor << Black << TransparentColor;
+    QTest::newRow("already transparent") << 1 << TransparentColor << Blue << TransparentColor << Blue;
+}
+
+void TestColorSlot::eraser()
+{
+    QFETCH(int, button);
+    QFETCH(Color, left);
+    QFETCH(Color, right);
+    QFETCH(Color, leftAfter);
+    QFETCH(Color, rightAfter);
+    Surface picLeft = swatch(left);
+    Surface picRight = swatch(right);
+    eraseSlot(button, picLeft, picRight);
+    QCOMPARE(picLeft.backColor(), leftAfter);
+    QCOMPARE(picRight.backColor(), rightAfter);
+}
+
+void TestColorSlot::storeShowsOnTheSwatch()
+{
+    Surface picLeft = swatch(Black);
+    Surface picRight = swatch(TransparentColor);
+    QRect changed;
+    picRight.setChangeListener([&changed](const QRect &r) { changed |= r; });
+    storeInSlot(2, Red, picLeft, picRight);
+    QCOMPARE(picRight.backColor(), Red);
+    // The swatch's pixels follow, and it asks to be repainted whole.
+    QCOMPARE(picRight.readPixel(0, 0), Red);
+    QCOMPARE(picRight.readPixel(18, 30), Red);
+    QCOMPARE(changed, QRect(0, 0, 19, 31));
+    QCOMPARE(picLeft.backColor(), Black);
+}
+
+void TestColorSlot::colorUnderFloors_data()
+{
+    QTest::addColumn<QPointF>("pos");
+    QTest::addColumn<Color>("expected");
+    QTest::newRow("whole pixel") << QPointF(3, 0) << Blue;
+    QTest::newRow("just before the next pixel") << QPointF(3.99, 0.99) << Blue;
+    QTest::newRow("next pixel") << QPointF(4, 0) << Red;
+    QTest::newRow("left of the palette") << QPointF(-0.5, 0) << NoColor;
+    QTest::newRow("below the palette") << QPointF(0, 8) << NoColor;
+}
+
+void TestColorSlot::colorUnderFloors()
+{
+    QFETCH(QPointF, pos);
+    QFETCH(Color, expected);
+    Surface palette(QSize(8, 8), Red);
+    palette.fillBox(0, 0, 3, 7, Blue);
+    QCOMPARE(colorUnder(palette, pos), expected);
+}
+
+void TestColorSlot::pickOutsideChangesNothing()
+{
+    Surface palette(QSize(8, 8), Red);
+    Surface picLeft = swatch(Black);
+    Surface picRight = swatch(TransparentColor);
+    QVERIFY(!pickInto(1, palette, QPointF(8, 0), picLeft, picRight));
+    QVERIFY(!pickInto(2, palette, QPointF(0, -1), picLeft, picRight));
+    QCOMPARE(picLeft.backColor(), Black);
+    QCOMPARE(picRight.backColor(), TransparentColor);
+    QVERIFY(pickInto(2, palette, QPointF(7.5, 7.5), picLeft, picRight));
+    QCOMPARE(picRight.backColor(), Red);
+    QCOMPARE(picLeft.backColor(), Black);
+}
+
+QTEST_GUILESS_MAIN(TestColorSlot)
+#include "tst_colorslot.moc"
