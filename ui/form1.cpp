@@ -158,6 +158,11 @@ void MainWindow::createControls()
     chk.setColor(QPalette::Window, QColor::fromRgb(toQRgb(controlNamed("ChkFuto").color)));
     ChkFuto->setPalette(chk);
 
+    // Pictures sit at the top left over the back colour; their transparent parts show it.
+    Picture10->surface().placePicture(QImage(QStringLiteral(":/pictures/thickbrush.png")));
+    PicMouse->surface().placePicture(QImage(QStringLiteral(":/pictures/mousebody.png")));
+    PicErazer->surface().placePicture(QImage(QStringLiteral(":/pictures/eraser.png")));
+
     // Line63 continues the palette's first grid line across the cover patch.
     Picture8->surface().fillBox(form1geometry::Line63X, 0, form1geometry::Line63X, Picture8->surface().height() - 1,
                                 systemWindowTextColor());

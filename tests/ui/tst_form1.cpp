@@ -198,6 +198,9 @@ void TestForm1::leftPressPaintsAllThreeSurfaces()
 
     sendMove(w->PicEdit, canvas(63, 207), Qt::LeftButton);
     QCOMPARE(w->LblPoint->text(), QStringLiteral("(5,17)"));
+    // Tests run from the repository root, where the pointer file lives.
+    QCOMPARE(w->PicEdit->cursor().shape(), Qt::BitmapCursor);
+    QCOMPARE(w->PicEdit->cursor().hotSpot(), QPoint(0, 0));
     QTest::mouseRelease(w->PicEdit, Qt::LeftButton, {}, canvas(63, 207));
     QCOMPARE(w->PicEdit->cursor().shape(), Qt::ArrowCursor);
 }
@@ -286,6 +289,8 @@ void TestForm1::windowPixels_data()
     QTest::newRow("cover patch") << QPoint(440, 205) << panel;
     QTest::newRow("Line63") << QPoint(454, 205) << black;
     QTest::newRow("thick-brush box strip") << QPoint(491, 188) << panel;
+    QTest::newRow("thick-brush icon corner") << QPoint(472, 172) << panel;
+    QTest::newRow("eraser face") << QPoint(484 + 47, 252 + 4) << QColor(192, 192, 192);
 }
 
 void TestForm1::windowPixels()
