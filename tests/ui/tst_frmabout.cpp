@@ -389,18 +389,30 @@ void TestFrmAbout::pictures()
         QCOMPARE(QColor(shot.pixel(35, 35)), QColor(255, 255, 255));
         QCOMPARE(QColor(shot.pixel(34, 34)), QColor(192, 192, 192));
     }
-    const QString icon = QStringLiteral(":/pictures/program.ico");
-    const QString face = QStringLiteral(":/pictures/face.png");
-    if (QFile::exists(icon)) {
-        QVERIFY(!w->windowIcon().isNull());
-        QVERIFY(w->Picture4->surface().raster() != QImage(w->Picture4->surface().size(), QImage::Format_RGB32));
-    } else {
-        // No picture yet: an empty box in the window's colour.
-        const Color face = fromQRgb(w->palette().color(QPalette::Window).rgb());
-        QCOMPARE(w->Picture4->surface().readPixel(16, 16), face);
+    QVERIFY(!w->windowIcon().isNull());
+    QVERIFY(w->windowIcon().availableSizes().contains(QSize(32, 32)));
+
+    // Each picture shows at the top left of its box, its transparent parts in the box's colour.
+    const Color back = fromQRgb(w->palette().color(QPalette::Window).rgb());
+    const std::pair<SurfaceView *, QString> shown[] = {{w->Picture4, QStringLiteral(":/pictures/program.ico")},
+                                                       {w->picIcon, QStringLiteral(":/pictures/face.png")}};
+    for (const auto &[box, path] : shown) {
+        const QImage picture = QImage(path).convertToFormat(QImage::Format_ARGB32);
+        QCOMPARE(picture.size(), QSize(32, 32));
+        int opaque = 0;
+        for (int y = 0; y < 32; ++y) {
+            for (int x = 0; x < 32; ++x) {
+                const QRgb p = picture.pixel(x, y);
+                if (qAlpha(p) == 255) {
+                    ++opaque;
+                    QCOMPARE(box->surface().readPixel(x, y), fromQRgb(p));
+                } else if (qAlpha(p) == 0) {
+                    QCOMPARE(box->surface().readPixel(x, y), back);
+                }
+            }
+        }
+        QVERIFY(opaque > 100);
     }
-    if (!QFile::exists(face))
-        QCOMPARE(w->picIcon->surface().readPixel(16, 16), fromQRgb(w->palette().color(QPalette::Window).rgb()));
 }
 
 void TestFrmAbout::focusOrder()
