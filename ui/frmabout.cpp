@@ -18,8 +18,8 @@
 #include <QFontDatabase>
 #include <QImageReader>
 #include <QKeyEvent>
-#include <QMouseEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
