@@ -1,0 +1,21 @@
+#pragma once
+
+#include "files/savefile.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+
+namespace dotwren {
+
+class Surface;
+
+/// The raster as a 24-bit bitmap file: every pixel's colour exact, rows
+/// bottom-up and padded to four bytes. Alpha is not stored.
+QByteArray encodeBitmap(const QImage &raster);
+
+/// Writes the raster of `surface` (background and drawings, at its current
+/// size) to `path` as a 24-bit bitmap, replacing any file there.
+WriteOutcome WriteBitmapFile(const Surface &surface, const QString &path);
+
+} // namespace dotwren

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "files/iconmaker.h"
+#include "files/savefile.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+
+namespace dotwren {
+
+/// Size of every icon file written: one 32 x 32 image of 4 bits per pixel.
+inline constexpr int IconFileSize = 766;
+
+/// The icon as an icon file: directory, one entry, a 4-bit bitmap with the
+/// sixteen standard colours and its AND mask.
+QByteArray encodeIcon(const IconImage &icon);
+
+/// Makes the icon of `image` (see makeIcon) and writes it to `path`,
+/// replacing any file there.
+WriteOutcome WriteIconFile(const QImage &image, const QString &path);
+
+} // namespace dotwren
