@@ -1,0 +1,121 @@
+#include "files/filecommands.h"
+
+#include "core/editorsurfaces.h"
+#include "core/rebuildviews.h"
+#include "files/bitmapfile.h"
+#include "files/filefilters.h"
+#include "files/iconfile.h"
+#include "files/overwriteformat.h"
+#include "files/pictureloader.h"
+
+#include <QDir>
+
+namespace dotwren {
+
+namespace {
+
+const QString OpenFilters = QStringLiteral("アイコン(*.ico)|*.ico|ビットマップ(*.bmp)|*.bmp|すべて(*.*)|*.*");
+const QString IconFilters = QStringLiteral("アイコン(*.ico)|*.ico|すべて(*.*)|*.*");
+const QString BitmapFilters = QStringLiteral("ビットマップ(*.bmp)|*.bmp|すべて(*.*)|*.*");
+
+const QString IconKind = QStringLiteral("アイコン");
+const QString BitmapKind = QStringLiteral("ビットマップ");
+
+} // namespace
+
+FileCommands::FileCommands(EditorSurfaces &surfaces, Prompts &prompts, QString initialFolder)
+    : m_surfaces(surfaces)
+    , m_prompts(prompts)
+    , m_initialFolder(std::move(initialFolder))
+{
+}
+
+FileCommands::Result FileCommands::newImage()
+{
+    m_surfaces.picMonitor.clear();
+    m_surfaces.picMonitor.placePicture(QImage());
+    m_surfaces.PicMon_L.clear();
+    m_surfaces.PicMon_L.placePicture(QImage());
+    m_surfaces.PicEdit.clear();
+    return Result::Done;
+}
+
+FileCommands::Result FileCommands::open()
+{
+    m_dialog.filters = qtFilters(OpenFilters);
+    m_dialog.initialFolder = m_initialFolder;
+    const std::optional<QString> chosen = m_prompts.openFileName(m_dialog);
+    if (!chosen)
+        return Result::Cancelled;
+    m_dialog.fileName = *chosen;
+
+    // Only a file that was read becomes FilePath: otherwise the next
+    // overwrite save would write over a file the user never saw here.
+    const LoadedPicture loaded = loadPicture(*chosen);
+    if (!loaded) {
+        m_prompts.message(QStringLiteral("ファイルを開けませんでした。\n\n%1\n\n%2")
+                              .arg(QDir::toNativeSeparators(*chosen), loaded.reason),
+                          MessageIcon::Warning);
+        return Result::Failed;
+    }
+    m_filePath = *chosen;
+    m_surfaces.picMonitor.placePicture(loaded.picture);
+    RebuildViews(m_surfaces);
+    return Result::Done;
+}
+
+FileCommands::Result FileCommands::saveAsIcon()
+{
+    m_dialog.fileName = QStringLiteral("*.ico");
+    m_dialog.initialFolder = m_initialFolder;
+    m_dialog.filters = qtFilters(IconFilters);
+    const std::optional<QString> chosen = m_prompts.saveFileName(m_dialog);
+    if (!chosen)
+        return Result::Cancelled;
+    m_dialog.fileName = *chosen;
+    return reportWrite(WriteIconFile(m_surfaces.picMonitor.raster(), *chosen), IconKind, *chosen);
+}
+
+FileCommands::Result FileCommands::saveAsBitmap()
+{
+    m_dialog.fileName = QStringLiteral("*.bmp");
+    m_dialog.initialFolder = m_initialFolder;
+    m_dialog.filters = qtFilters(BitmapFilters);
+    const std::optional<QString> chosen = m_prompts.saveFileName(m_dialog);
+    if (!chosen)
+        return Result::Cancelled;
+    m_dialog.fileName = *chosen;
+    return reportWrite(WriteBitmapFile(m_surfaces.picMonitor, *chosen), BitmapKind, *chosen);
+}
+
+FileCommands::Result FileCommands::overwriteSave()
+{
+    if (m_filePath.isEmpty()) {
+        m_prompts.message(QStringLiteral("名前を付けて保存してね！"), MessageIcon::Information);
+        return Result::NeedsName;
+    }
+    switch (overwriteFormatFor(m_filePath)) {
+    case OverwriteFormat::NoName:
+        m_prompts.message(QStringLiteral("名前がないので，名前を付けて保存してね！"), MessageIcon::None);
+        return Result::NeedsName;
+    case OverwriteFormat::Icon:
+        return reportWrite(WriteIconFile(m_surfaces.picMonitor.raster(), m_filePath), IconKind, m_filePath);
+    case OverwriteFormat::Bitmap:
+        break;
+    }
+    return reportWrite(WriteBitmapFile(m_surfaces.picMonitor, m_filePath), BitmapKind, m_filePath);
+}
+
+// A save that fails in silence lets the user close the program believing the
+// image is kept.
+FileCommands::Result FileCommands::reportWrite(const WriteOutcome &outcome, const QString &what, const QString &path)
+{
+    if (outcome)
+        return Result::Done;
+    m_prompts.message(QStringLiteral("%1として保存できませんでした。\n\n保存先: %2\n理由: %3")
+                          .arg(what, QDir::toNativeSeparators(path), outcome.reason),
+                      MessageIcon::Critical);
+    return Result::Failed;
+}
+
+} // namespace dotwren
