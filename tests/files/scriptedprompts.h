@@ -1,0 +1,51 @@
+#pragma once
+
+#include "core/prompts.h"
+
+#include <QList>
+
+#include <optional>
+#include <utility>
+
+/// Answers the file dialogs from a queue and records everything it was shown.
+class ScriptedPrompts : public dotwren::Prompts
+{
+public:
+    struct Dialog
+    {
+        bool saving = false;
+        dotwren::FileDialogState seen; ///< the state as the dialog opened
+    };
+    struct Message
+    {
+        QString text;
+        dotwren::MessageIcon icon;
+    };
+
+    /// The next dialog returns `path`; nothing means the user cancels.
+    void answer(std::optional<QString> path) { m_answers.append(std::move(path)); }
+
+    std::optional<QString> openFileName(dotwren::FileDialogState &state) override { return ask(state, false); }
+    std::optional<QString> saveFileName(dotwren::FileDialogState &state) override { return ask(state, true); }
+    void message(const QString &text, dotwren::MessageIcon icon) override { messages.append({text, icon}); }
+
+    QList<Dialog> dialogs;
+    QList<Message> messages;
+    int unanswered = 0; ///< dialogs shown with no answer queued
+
+private:
+    std::optional<QString> ask(dotwren::FileDialogState &state, bool saving)
+    {
+        dialogs.append({saving, state});
+        if (m_answers.isEmpty()) {
+            ++unanswered;
+            return std::nullopt;
+        }
+        std::optional<QString> a = m_answers.takeFirst();
+        if (a)
+            state.fileName = *a;
+        return a;
+    }
+
+    QList<std::optional<QString>> m_answers;
+};

@@ -1,0 +1,644 @@
+#include "core/brush.h"
+#include "core/editorsurfaces.h"
+#include "files/bitmapfile.h"
+#include "files/filecommands.h"
+#include "files/filefilters.h"
+#include "files/iconfile.h"
+#include "files/overwriteformat.h"
+#include "filefixtures.h"
+#include "scriptedprompts.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace dotwren;
+using namespace fixtures;
+
+using Result = FileCommands::Result;
+
+namespace {
+
+const QString ProgramFolder = QStringLiteral("/opt/dotwren/bin");
+const QStringList OpenFilterList = {QStringLiteral("アイコン(*.ico)"), QStringLiteral("ビットマップ(*.bmp)"),
+                                    QStringLiteral("すべて(*.*)")};
+const QStringList IconFilterList = {QStringLiteral("アイコン(*.ico)"), QStringLiteral("すべて(*.*)")};
+const QStringList BitmapFilterList = {QStringLiteral("ビットマップ(*.bmp)"), QStringLiteral("すべて(*.*)")};
+
+enum class Command { Open, SaveIcon, SaveBitmap, Overwrite };
+
+// Paints one cell with the real brush, as a left click on the canvas would.
+void paintCell(EditorSurfaces &s, int x, int y, Color c)
+{
+    QVERIFY(paintStep(s, MouseButtons::Left, QPointF(12 * x + 6, 12 * y + 6), c, TransparentColor, false));
+}
+
+struct Views
+{
+    QImage image, canvas, preview;
+    bool operator==(const Views &) const = default;
+};
+
+Views viewsOf(const EditorSurfaces &s)
+{
+    return {s.picMonitor.raster(), s.PicEdit.raster(), s.PicMon_L.raster()};
+}
+
+bool allOneColour(const QImage &image, Color c)
+{
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (fromQRgb(image.pixel(x, y)) != c)
+                return false;
+    return true;
+}
+
+bool isIconFile(const QByteArray &bytes)
+{
+    return bytes.size() == IconFileSize && bytes.startsWith(QByteArray::fromHex("000001000100"));
+}
+
+bool isBitmapFile(const QByteArray &bytes)
+{
+    return bytes.startsWith("BM") && le16(bytes, 28) == 24;
+}
+
+QStringList folderListing(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+} // namespace
+
+class TestFileCommands : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void filterLists_data();
+    void filterLists();
+    void overwriteFormatRule_data();
+    void overwriteFormatRule();
+
+    void startsWithNothingChosen();
+    void eachCommandSetsOnlyItsOwnDialogSettings_data();
+    void eachCommandSetsOnlyItsOwnDialogSettings();
+    void cancelChangesNothing_data();
+    void cancelChangesNothing();
+    void completedSaveLeavesItsPathForTheNextOpen_data();
+    void completedSaveLeavesItsPathForTheNextOpen();
+    void saveWritesItsOwnFormatWhateverTheName_data();
+    void saveWritesItsOwnFormatWhateverTheName();
+
+    void openPlacesThePictureAndRebuildsTheViews();
+    void openKeepsTheSizeOfTheFile();
+    void newAfterOpenKeepsSizeAndPath();
+
+    void overwriteBeforeAnyOpenAsksForAName();
+    void overwriteSaveChoosesByTheFileName_data();
+    void overwriteSaveChoosesByTheFileName();
+
+    void failedOpenChangesNothing_data();
+    void failedOpenChangesNothing();
+    void failedFirstOpenLeavesNoPath();
+    void failedSaveIsReported_data();
+    void failedSaveIsReported();
+    void readOnlyPlaces();
+
+private:
+    Result run(Command command);
+    QString makeFile(const QString &relativePath, const QByteArray &bytes);
+    void openGood(const QString &path);
+
+    QTemporaryDir *m_dir = nullptr;
+    EditorSurfaces *m_surfaces = nullptr;
+    ScriptedPrompts *m_prompts = nullptr;
+    FileCommands *m_commands = nullptr;
+};
+
+void TestFileCommands::init()
+{
+    m_dir = new QTemporaryDir;
+    QVERIFY(m_dir->isValid());
+    m_surfaces = new EditorSurfaces;
+    m_prompts = new ScriptedPrompts;
+    m_commands = new FileCommands(*m_surfaces, *m_prompts, ProgramFolder);
+}
+
+void TestFileCommands::cleanup()
+{
+    delete m_commands;
+    delete m_prompts;
+    delete m_surfaces;
+    delete m_dir;
+    m_commands = nullptr;
+    m_prompts = nullptr;
+    m_surfaces = nullptr;
+    m_dir = nullptr;
+}
+
+Result TestFileCommands::run(Command command)
+{
+    switch (command) {
+    case Command::Open: return m_commands->open();
+    case Command::SaveIcon: return m_commands->saveAsIcon();
+    case Command::SaveBitmap: return m_commands->saveAsBitmap();
+    case Command::Overwrite: return m_commands->overwriteSave();
+    }
+    return Result::Failed;
+}
+
+QString TestFileCommands::makeFile(const QString &relativePath, const QByteArray &bytes)
+{
+    const QString path = m_dir->filePath(relativePath);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    if (!writeBytes(path, bytes))
+        qWarning("could not write %s", qPrintable(path));
+    return path;
+}
+
+void TestFileCommands::openGood(const QString &path)
+{
+    m_prompts->answer(path);
+    QCOMPARE(m_commands->open(), Result::Done);
+    QCOMPARE(m_commands->FilePath(), path);
+}
+
+void TestFileCommands::filterLists_data()
+{
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<QStringList>("filters");
+    QTest::newRow("open") << "アイコン(*.ico)|*.ico|ビットマップ(*.bmp)|*.bmp|すべて(*.*)|*.*" << OpenFilterList;
+    QTest::newRow("save as icon") << "アイコン(*.ico)|*.ico|すべて(*.*)|*.*" << IconFilterList;
+    QTest::newRow("save as bitmap") << "ビットマップ(*.bmp)|*.bmp|すべて(*.*)|*.*" << BitmapFilterList;
+    QTest::newRow("label without its pattern")
+        << "Pictures|*.png *.gif|Icons (*.ico)|*.ico" << QStringList{"Pictures (*.png *.gif)", "Icons (*.ico)"};
+    QTest::newRow("empty") << "" << QStringList();
+}
+
+void TestFileCommands::filterLists()
+{
+    QFETCH(QString, list);
+    QFETCH(QStringList, filters);
+    QCOMPARE(qtFilters(list), filters);
+}
+
+void TestFileCommands::overwriteFormatRule_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<OverwriteFormat>("format");
+    const auto Icon = OverwriteFormat::Icon, Bitmap = OverwriteFormat::Bitmap, NoName = OverwriteFormat::NoName;
+    QTest::newRow("smile.ico") << "/home/u/icons/smile.ico" << Icon;
+    QTest::newRow("upper case") << "/home/u/icons/smile.ICO" << Icon;
+    QTest::newRow("mixed case") << "C:/icons/smile.Ico" << Icon;
+    QTest::newRow("smile.bmp") << "/home/u/icons/smile.bmp" << Bitmap;
+    QTest::newRow("folder with a dot") << "/home/u/my.icons/smile.ico" << Icon;
+    QTest::newRow("hidden folders") << "/home/u/.local/share/icons/smile.ico" << Icon;
+    QTest::newRow("two dots in the name") << "/home/u/smile.old.ico" << Icon;
+    QTest::newRow("ico in the middle") << "/home/u/smile.ico.old" << Bitmap;
+    QTest::newRow("any other extension") << "/home/u/smile.png" << Bitmap;
+    QTest::newRow("name ending in a dot") << "/home/u/smile." << Bitmap;
+    QTest::newRow("no dot anywhere") << "/home/u/smile" << NoName;
+    QTest::newRow("dot only in a folder") << "/home/u/my.icons/smile" << NoName;
+    QTest::newRow("relative, no dot") << "smile" << NoName;
+}
+
+void TestFileCommands::overwriteFormatRule()
+{
+    QFETCH(QString, path);
+    QFETCH(OverwriteFormat, format);
+    QCOMPARE(overwriteFormatFor(path), format);
+}
+
+void TestFileCommands::startsWithNothingChosen()
+{
+    QVERIFY(m_commands->FilePath().isEmpty());
+    QVERIFY(m_commands->CommonDialog1().fileName.isEmpty());
+    QVERIFY(m_commands->CommonDialog1().filters.isEmpty());
+    QVERIFY(m_commands->CommonDialog1().initialFolder.isEmpty());
+}
+
+void TestFileCommands::eachCommandSetsOnlyItsOwnDialogSettings_data()
+{
+    QTest::addColumn<Command>("command");
+    QTest::addColumn<QString>("fileName"); // "" for "what the last use left"
+    QTest::addColumn<QStringList>("filters");
+    QTest::addColumn<bool>("saving");
+    QTest::newRow("open") << Command::Open << "" << OpenFilterList << false;
+    QTest::newRow("save as icon") << Command::SaveIcon << "*.ico" << IconFilterList << true;
+    QTest::newRow("save as bitmap") << Command::SaveBitmap << "*.bmp" << BitmapFilterList << true;
+}
+
+void TestFileCommands::eachCommandSetsOnlyItsOwnDialogSettings()
+{
+    QFETCH(Command, command);
+    QFETCH(QString, fileName);
+    QFETCH(QStringList, filters);
+    QFETCH(bool, saving);
+
+    // The very first dialog starts in the program's folder with no name.
+    QCOMPARE(run(command), Result::Cancelled);
+    QCOMPARE(m_prompts->dialogs.size(), 1);
+    QCOMPARE(m_prompts->dialogs[0].saving, saving);
+    QCOMPARE(m_prompts->dialogs[0].seen.fileName, fileName);
+    QCOMPARE(m_prompts->dialogs[0].seen.filters, filters);
+    QCOMPARE(m_prompts->dialogs[0].seen.initialFolder, ProgramFolder);
+
+    // After another command's use, Open shows the name left behind; the saves preset theirs.
+    const QString earlier = m_dir->filePath(QStringLiteral("earlier.bmp"));
+    m_prompts->answer(earlier);
+    QCOMPARE(m_commands->saveAsBitmap(), Result::Done);
+    QCOMPARE(run(command), Result::Cancelled);
+    const FileDialogState &seen = m_prompts->dialogs.last().seen;
+    QCOMPARE(seen.fileName, fileName.isEmpty() ? earlier : fileName);
+    QCOMPARE(seen.filters, filters);
+    QCOMPARE(seen.initialFolder, ProgramFolder);
+    QVERIFY(m_prompts->messages.isEmpty());
+}
+
+void TestFileCommands::cancelChangesNothing_data()
+{
+    QTest::addColumn<Command>("command");
+    QTest::addColumn<QString>("nameLeft"); // "" for the opened file's path
+    QTest::newRow("open") << Command::Open << "";
+    QTest::newRow("save as icon") << Command::SaveIcon << "*.ico";
+    QTest::newRow("save as bitmap") << Command::SaveBitmap << "*.bmp";
+}
+
+void TestFileCommands::cancelChangesNothing()
+{
+    QFETCH(Command, command);
+    QFETCH(QString, nameLeft);
+
+    const QByteArray original = bitmap24(patternImage(32, 32));
+    const QString opened = makeFile(QStringLiteral("opened.bmp"), original);
+    openGood(opened);
+    paintCell(*m_surfaces, 3, 4, rgbColor(255, 0, 0));
+    const Views before = viewsOf(*m_surfaces);
+    const QStringList listing = folderListing(m_dir->path());
+
+    m_prompts->answer(std::nullopt);
+    QCOMPARE(run(command), Result::Cancelled);
+    QVERIFY(viewsOf(*m_surfaces) == before);
+    QCOMPARE(m_commands->FilePath(), opened);
+    QCOMPARE(folderListing(m_dir->path()), listing);
+    QCOMPARE(readBytes(opened), original);
+    QVERIFY(m_prompts->messages.isEmpty());
+
+    const QString expectedName = nameLeft.isEmpty() ? opened : nameLeft;
+    QCOMPARE(m_commands->CommonDialog1().fileName, expectedName);
+    QCOMPARE(m_commands->open(), Result::Cancelled);
+    QCOMPARE(m_prompts->dialogs.last().seen.fileName, expectedName);
+
+    // The overwrite save still goes where it went before.
+    QCOMPARE(m_commands->overwriteSave(), Result::Done);
+    QCOMPARE(readBytes(opened), encodeBitmap(m_surfaces->picMonitor.raster()));
+}
+
+void TestFileCommands::completedSaveLeavesItsPathForTheNextOpen_data()
+{
+    QTest::addColumn<Command>("command");
+    QTest::newRow("save as icon") << Command::SaveIcon;
+    QTest::newRow("save as bitmap") << Command::SaveBitmap;
+}
+
+void TestFileCommands::completedSaveLeavesItsPathForTheNextOpen()
+{
+    QFETCH(Command, command);
+    const QString target = m_dir->filePath(QStringLiteral("saved.file"));
+    m_prompts->answer(target);
+    QCOMPARE(run(command), Result::Done);
+    QCOMPARE(m_commands->CommonDialog1().fileName, target);
+    QVERIFY(m_commands->FilePath().isEmpty());
+    QVERIFY(QFile::exists(target));
+
+    QCOMPARE(m_commands->open(), Result::Cancelled);
+    QCOMPARE(m_prompts->dialogs.last().seen.fileName, target);
+}
+
+void TestFileCommands::saveWritesItsOwnFormatWhateverTheName_data()
+{
+    QTest::addColumn<Command>("command");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("icon");
+    QTest::newRow("icon named .bmp") << Command::SaveIcon << "named.bmp" << true;
+    QTest::newRow("icon without extension") << Command::SaveIcon << "plain" << true;
+    QTest::newRow("bitmap without extension") << Command::SaveBitmap << "plain" << false;
+    QTest::newRow("bitmap named .ico") << Command::SaveBitmap << "named.ico" << false;
+}
+
+void TestFileCommands::saveWritesItsOwnFormatWhateverTheName()
+{
+    QFETCH(Command, command);
+    QFETCH(QString, name);
+    QFETCH(bool, icon);
+
+    paintCell(*m_surfaces, 0, 0, rgbColor(0, 128, 0));
+    // An existing file is replaced without a question.
+    const QString target = makeFile(name, QByteArray(4000, 'o'));
+    m_prompts->answer(target);
+    QCOMPARE(run(command), Result::Done);
+    QVERIFY(m_prompts->messages.isEmpty());
+    QCOMPARE(folderListing(m_dir->path()), QStringList{name});
+
+    const QByteArray written = readBytes(target);
+    const QImage &image = m_surfaces->picMonitor.raster();
+    QCOMPARE(written, icon ? encodeIcon(makeIcon(image)) : encodeBitmap(image));
+    QVERIFY(icon ? isIconFile(written) : isBitmapFile(written));
+}
+
+void TestFileCommands::openPlacesThePictureAndRebuildsTheViews()
+{
+    // Cells painted before the Open must all give way to the picture.
+    for (int i = 0; i < 32; ++i)
+        paintCell(*m_surfaces, i, 31 - i, rgbColor(255, 255, 0));
+
+    IconPicture p;
+    p.value = [](int x, int y) { return quint32((x + y) % 16); };
+    p.masked = [](int x, int y) { return x < 10 && y < 10; };
+    const QString path = makeFile(QStringLiteral("open.ico"), iconFile({p}));
+    openGood(path);
+
+    const EditorSurfaces &s = *m_surfaces;
+    QCOMPARE(s.picMonitor.size(), QSize(32, 32));
+    for (int i = 0; i < 32; ++i) {
+        for (int j = 0; j < 32; ++j) {
+            const Color expected = j < 10 && i < 10 ? TransparentColor : StandardColors[std::size_t((j + i) % 16)];
+            QCOMPARE(s.picMonitor.readPixel(j, i), expected);
+            QCOMPARE(s.PicEdit.readPixel(12 * j + 1, 12 * i + 1), expected);
+            QCOMPARE(s.PicEdit.readPixel(12 * j + 11, 12 * i + 11), expected);
+            QCOMPARE(s.PicMon_L.readPixel(2 * j, 2 * i), expected);
+            QCOMPARE(s.PicMon_L.readPixel(2 * j + 1, 2 * i + 1), expected);
+        }
+    }
+    QCOMPARE(s.PicMon_L.readPixel(64, 64), s.picMonitor.readPixel(31, 31));
+    QVERIFY(m_prompts->messages.isEmpty());
+}
+
+void TestFileCommands::openKeepsTheSizeOfTheFile()
+{
+    const QImage picture = patternImage(100, 80);
+    const QString path = makeFile(QStringLiteral("wide.bmp"), bitmap24(picture));
+    openGood(path);
+    QCOMPARE(m_surfaces->picMonitor.size(), QSize(100, 80));
+    QCOMPARE(m_surfaces->picMonitor.raster(), picture);
+
+    const QString copy = m_dir->filePath(QStringLiteral("copy.bmp"));
+    m_prompts->answer(copy);
+    QCOMPARE(m_commands->saveAsBitmap(), Result::Done);
+    QCOMPARE(readBytes(copy), bitmap24(picture));
+}
+
+void TestFileCommands::newAfterOpenKeepsSizeAndPath()
+{
+    const QString path = makeFile(QStringLiteral("small.ico"), iconFile({IconPicture{16, 16, 4, [](int, int) { return 12u; }}}));
+    openGood(path);
+    QCOMPARE(m_surfaces->picMonitor.size(), QSize(16, 16));
+    paintCell(*m_surfaces, 20, 20, rgbColor(0, 0, 255));
+
+    QCOMPARE(m_commands->newImage(), Result::Done);
+    const EditorSurfaces &s = *m_surfaces;
+    QCOMPARE(s.picMonitor.size(), QSize(16, 16));
+    QCOMPARE(s.PicMon_L.size(), QSize(65, 65));
+    QCOMPARE(s.PicEdit.size(), QSize(384, 384));
+    QVERIFY(allOneColour(s.picMonitor.raster(), TransparentColor));
+    QVERIFY(allOneColour(s.PicMon_L.raster(), TransparentColor));
+    QVERIFY(allOneColour(s.PicEdit.raster(), TransparentColor));
+    QCOMPARE(m_commands->FilePath(), path);
+
+    // So the overwrite save puts the blank image over the opened file.
+    QCOMPARE(m_commands->overwriteSave(), Result::Done);
+    QCOMPARE(readBytes(path), encodeIcon(makeIcon(filledImage(32, 32, TransparentColor))));
+}
+
+void TestFileCommands::overwriteBeforeAnyOpenAsksForAName()
+{
+    const QString saved = m_dir->filePath(QStringLiteral("named.ico"));
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        QCOMPARE(m_commands->overwriteSave(), Result::NeedsName);
+        QCOMPARE(m_prompts->messages.size(), 1);
+        QCOMPARE(m_prompts->messages[0].text, QStringLiteral("名前を付けて保存してね！"));
+        QCOMPARE(m_prompts->messages[0].icon, MessageIcon::Information);
+        m_prompts->messages.clear();
+        // A file saved with a name does not become the overwrite target.
+        m_prompts->answer(saved);
+        QCOMPARE(m_commands->saveAsIcon(), Result::Done);
+    }
+    QVERIFY(m_commands->FilePath().isEmpty());
+    QCOMPARE(m_prompts->dialogs.size(), 2);
+}
+
+void TestFileCommands::overwriteSaveChoosesByTheFileName_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<OverwriteFormat>("format");
+    QTest::newRow("smile.ico") << "smile.ico" << OverwriteFormat::Icon;
+    QTest::newRow("smile.ICO") << "smile.ICO" << OverwriteFormat::Icon;
+    QTest::newRow("smile.bmp") << "smile.bmp" << OverwriteFormat::Bitmap;
+    QTest::newRow("my.icons/smile.ico") << "my.icons/smile.ico" << OverwriteFormat::Icon;
+    QTest::newRow(".local/share/icons/smile.ico") << ".local/share/icons/smile.ico" << OverwriteFormat::Icon;
+    QTest::newRow("smile.old.ico") << "smile.old.ico" << OverwriteFormat::Icon;
+    QTest::newRow("smile.") << "smile." << OverwriteFormat::Bitmap;
+    QTest::newRow("my.icons/smile") << "my.icons/smile" << OverwriteFormat::NoName;
+    QTest::newRow("smile") << "smile" << OverwriteFormat::NoName;
+}
+
+void TestFileCommands::overwriteSaveChoosesByTheFileName()
+{
+    QFETCH(QString, name);
+    QFETCH(OverwriteFormat, format);
+
+    const QByteArray original = bitmap24(patternImage(32, 32));
+    const QString path = makeFile(name, original);
+    openGood(path);
+    paintCell(*m_surfaces, 3, 4, rgbColor(255, 0, 0));
+
+    const Result result = m_commands->overwriteSave();
+    const QByteArray written = readBytes(path);
+    const QImage &image = m_surfaces->picMonitor.raster();
+    switch (format) {
+    case OverwriteFormat::Icon:
+        QCOMPARE(result, Result::Done);
+        QCOMPARE(written, encodeIcon(makeIcon(image)));
+        QVERIFY(m_prompts->messages.isEmpty());
+        break;
+    case OverwriteFormat::Bitmap:
+        QCOMPARE(result, Result::Done);
+        QCOMPARE(written, encodeBitmap(image));
+        QVERIFY(m_prompts->messages.isEmpty());
+        break;
+    case OverwriteFormat::NoName:
+        QCOMPARE(result, Result::NeedsName);
+        QCOMPARE(written, original);
+        QCOMPARE(m_prompts->messages.size(), 1);
+        QCOMPARE(m_prompts->messages[0].text, QStringLiteral("名前がないので，名前を付けて保存してね！"));
+        QCOMPARE(m_prompts->messages[0].icon, MessageIcon::None);
+        break;
+    }
+    QCOMPARE(m_commands->FilePath(), path);
+    QCOMPARE(m_prompts->dialogs.size(), 1);
+}
+
+void TestFileCommands::failedOpenChangesNothing_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes"); // null: do not create
+    const QByteArray bmp = bitmap24(patternImage(32, 32));
+    QByteArray huge = bmp;
+    huge[19] = 0x27; // 10000 wide
+    huge[23] = 0x27; // 10000 high
+    QTest::newRow("missing") << "gone.ico" << QByteArray();
+    QTest::newRow("empty") << "empty.ico" << QByteArray("");
+    QTest::newRow("truncated") << "cut.bmp" << bmp.left(1000);
+    QTest::newRow("not a picture") << "notes.ico" << QByteArray("hello");
+    QTest::newRow("absurd size") << "huge.bmp" << huge;
+    QTest::newRow("directory named x.ico") << "x.ico" << QByteArray("/");
+}
+
+void TestFileCommands::failedOpenChangesNothing()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+
+    const QString good = makeFile(QStringLiteral("good.bmp"), bitmap24(patternImage(32, 32)));
+    openGood(good);
+    paintCell(*m_surfaces, 7, 7, rgbColor(255, 0, 255));
+    const Views before = viewsOf(*m_surfaces);
+
+    const QString bad = m_dir->filePath(name);
+    if (bytes == "/")
+        QVERIFY(QDir().mkpath(bad));
+    else if (!bytes.isNull())
+        makeFile(name, bytes);
+
+    m_prompts->answer(bad);
+    QCOMPARE(m_commands->open(), Result::Failed);
+    QCOMPARE(m_prompts->messages.size(), 1);
+    const ScriptedPrompts::Message &m = m_prompts->messages[0];
+    QVERIFY2(m.text.contains(QStringLiteral("開けませんでした")), qPrintable(m.text));
+    QVERIFY2(m.text.contains(QDir::toNativeSeparators(bad)), qPrintable(m.text));
+    QCOMPARE(m.icon, MessageIcon::Warning);
+    QVERIFY(viewsOf(*m_surfaces) == before);
+    QCOMPARE(m_commands->FilePath(), good);
+
+    // Ctrl+S still writes the opened file, never the one that failed.
+    QCOMPARE(m_commands->overwriteSave(), Result::Done);
+    QCOMPARE(readBytes(good), encodeBitmap(m_surfaces->picMonitor.raster()));
+    if (!bytes.isNull() && bytes != "/")
+        QCOMPARE(readBytes(bad), bytes);
+    else if (bytes.isNull())
+        QVERIFY(!QFileInfo::exists(bad));
+}
+
+void TestFileCommands::failedFirstOpenLeavesNoPath()
+{
+    m_prompts->answer(m_dir->filePath(QStringLiteral("nothing-here.ico")));
+    QCOMPARE(m_commands->open(), Result::Failed);
+    QVERIFY(m_commands->FilePath().isEmpty());
+    QCOMPARE(m_commands->overwriteSave(), Result::NeedsName);
+    QCOMPARE(m_prompts->messages.last().text, QStringLiteral("名前を付けて保存してね！"));
+    QVERIFY(!QFileInfo::exists(m_dir->filePath(QStringLiteral("nothing-here.ico"))));
+}
+
+void TestFileCommands::failedSaveIsReported_data()
+{
+    QTest::addColumn<Command>("command");
+    QTest::addColumn<QString>("breakage");
+    for (const auto &[command, label] : {std::pair{Command::SaveIcon, "save as icon"},
+                                         std::pair{Command::SaveBitmap, "save as bitmap"},
+                                         std::pair{Command::Overwrite, "overwrite save"}}) {
+        for (const char *breakage : {"missing folder", "parent is a file", "directory in the way", "name too long to replace"})
+            QTest::addRow("%s, %s", label, breakage) << command << QString::fromLatin1(breakage);
+    }
+}
+
+void TestFileCommands::failedSaveIsReported()
+{
+    QFETCH(Command, command);
+    QFETCH(QString, breakage);
+
+    // The overwrite save needs an opened file; its folder or the file itself
+    // is then broken, as when it is removed while the program runs.
+    const QString longName = QString(245, QLatin1Char('n')) + QStringLiteral(".ico");
+    const QString name = breakage == QLatin1String("name too long to replace") ? longName : QStringLiteral("target.ico");
+    const QByteArray original = bitmap24(patternImage(32, 32));
+    const QString folder = m_dir->filePath(QStringLiteral("place"));
+    const QString target = makeFile(QStringLiteral("place/") + name, original);
+    if (command == Command::Overwrite)
+        openGood(target);
+    paintCell(*m_surfaces, 1, 1, rgbColor(0, 0, 255));
+    const Views before = viewsOf(*m_surfaces);
+
+    bool oldFileStays = false;
+    if (breakage == QLatin1String("missing folder")) {
+        QVERIFY(QDir(folder).removeRecursively());
+    } else if (breakage == QLatin1String("parent is a file")) {
+        QVERIFY(QDir(folder).removeRecursively());
+        QVERIFY(writeBytes(folder, "a file where the folder was"));
+    } else if (breakage == QLatin1String("directory in the way")) {
+        QVERIFY(QFile::remove(target));
+        QVERIFY(QDir().mkpath(target));
+    } else {
+        oldFileStays = true;
+    }
+    const QStringList listing = folderListing(m_dir->path());
+    const QStringList placeListing = folderListing(folder);
+
+    if (command != Command::Overwrite)
+        m_prompts->answer(target);
+    QCOMPARE(run(command), Result::Failed);
+    QCOMPARE(m_prompts->messages.size(), 1);
+    const ScriptedPrompts::Message &m = m_prompts->messages[0];
+    QVERIFY2(m.text.contains(QStringLiteral("保存できませんでした")), qPrintable(m.text));
+    QVERIFY2(m.text.contains(QDir::toNativeSeparators(target)), qPrintable(m.text));
+    QVERIFY2(m.text.contains(QStringLiteral("理由: ")), qPrintable(m.text));
+    QCOMPARE(m.icon, MessageIcon::Critical);
+
+    QVERIFY(viewsOf(*m_surfaces) == before);
+    QCOMPARE(folderListing(m_dir->path()), listing);
+    QCOMPARE(folderListing(folder), placeListing); // no temporary file left behind
+    if (oldFileStays)
+        QCOMPARE(readBytes(target), original);
+}
+
+void TestFileCommands::readOnlyPlaces()
+{
+    const QString folder = m_dir->filePath(QStringLiteral("locked"));
+    const QString opened = makeFile(QStringLiteral("locked/opened.bmp"), bitmap24(patternImage(32, 32)));
+    openGood(opened);
+    QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    auto unlock = qScopeGuard([&] { QFile::setPermissions(folder, QFileDevice::Permissions(0x7700)); });
+    {
+        QFile probe(QDir(folder).filePath(QStringLiteral("probe")));
+        if (probe.open(QIODevice::WriteOnly)) {
+            probe.remove();
+            QSKIP("This user writes into read-only folders (root); missing folders are tested instead.");
+        }
+    }
+
+    // The file is writable though its folder is not: written in place.
+    paintCell(*m_surfaces, 2, 2, rgbColor(255, 0, 0));
+    QCOMPARE(m_commands->overwriteSave(), Result::Done);
+    QCOMPARE(readBytes(opened), encodeBitmap(m_surfaces->picMonitor.raster()));
+
+    // A new file cannot be made there.
+    const QString fresh = QDir(folder).filePath(QStringLiteral("new.ico"));
+    m_prompts->answer(fresh);
+    QCOMPARE(m_commands->saveAsIcon(), Result::Failed);
+    QVERIFY(!QFileInfo::exists(fresh));
+    QCOMPARE(m_prompts->messages.last().icon, MessageIcon::Critical);
+
+    // A read-only file in a writable folder is refused and stays as it was.
+    unlock.dismiss();
+    QVERIFY(QFile::setPermissions(folder, QFileDevice::Permissions(0x7700)));
+    const QByteArray before = readBytes(opened);
+    QVERIFY(QFile::setPermissions(opened, QFileDevice::ReadOwner));
+    QCOMPARE(m_commands->overwriteSave(), Result::Failed);
+    QCOMPARE(readBytes(opened), before);
+}
+
+QTEST_GUILESS_MAIN(TestFileCommands)
+#include "tst_filecommands.moc"
