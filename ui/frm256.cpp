@@ -1,0 +1,105 @@
+#include "ui/frm256.h"
+
+#include "colour/colorslot.h"
+#include "colour/palettepicture.h"
+#include "core/gradient.h"
+#include "platform/stayontop.h"
+#include "ui/custompointer.h"
+#include "ui/frm256_geometry.h"
+#include "ui/surfaceview.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QIcon>
+#include <QPaintEvent>
+#include <QPainter>
+
+namespace dotwren {
+
+PaletteWindow::PaletteWindow()
+    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                           | Qt::WindowCloseButtonHint)
+{
+    using namespace frm256geometry;
+    setObjectName(QStringLiteral("frm256"));
+    setWindowTitle(QStringLiteral("256色 パレット"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setFixedSize(ClientSize);
+    // Until the program icon is built in, the desktop's default icon stays.
+    const QIcon icon(QStringLiteral(":/pictures/program.png"));
+    if (!icon.isNull())
+        setWindowIcon(icon);
+
+    PicColor256 = new SurfaceView(QStringLiteral("PicColor256"), frm256geometry::PicColor256, Border::None,
+                                  rgbColor(0, 0, 0), this);
+    PicColor256->surface().placePicture(palettePicture());
+    connect(PicColor256, &SurfaceView::pressed, this, &PaletteWindow::picColor256Press);
+    connect(PicColor256, &SurfaceView::released, this, &PaletteWindow::picColor256Release);
+
+    ChkMae = new QCheckBox(QStringLiteral("常に手前に表示"), this);
+    ChkMae->setObjectName(QStringLiteral("ChkMae"));
+    ChkMae->setGeometry(frm256geometry::ChkMae);
+    // A check box fills with its Button role unless told otherwise.
+    ChkMae->setBackgroundRole(QPalette::Window);
+    ChkMae->setAutoFillBackground(true);
+    QPalette pal = ChkMae->palette();
+    pal.setColor(QPalette::Window, QColor::fromRgb(toQRgb(ChkMaeBack)));
+    pal.setColor(QPalette::WindowText, QColor::fromRgb(toQRgb(ChkMaeText)));
+    pal.setColor(QPalette::ButtonText, QColor::fromRgb(toQRgb(ChkMaeText)));
+    ChkMae->setPalette(pal);
+    // clicked, not toggled: only the user's changes switch the stacking.
+    connect(ChkMae, &QCheckBox::clicked, this, &PaletteWindow::chkMaeClick);
+
+    loadStep();
+}
+
+PaletteWindow::~PaletteWindow() = default;
+
+Surface &PaletteWindow::paletteSurface()
+{
+    return PicColor256->surface();
+}
+
+void PaletteWindow::loadStep()
+{
+    m_background = bandGradient(frm256geometry::ClientSize, [](int j) { return rgbColor(0, 0, 255 - j); });
+    update();
+}
+
+void PaletteWindow::paintEvent(QPaintEvent *event)
+{
+    QPainter p(this);
+    p.setClipRegion(event->region());
+    p.drawImage(0, 0, m_background);
+}
+
+void PaletteWindow::closeEvent(QCloseEvent *event)
+{
+    event->accept();
+    if (m_unloaded)
+        return;
+    m_unloaded = true;
+    emit unloaded();
+}
+
+void PaletteWindow::picColor256Press(int button, QPointF pos)
+{
+    const Color c = colorUnder(PicColor256->surface(), pos);
+    if (c != NoColor)
+        emit picked(button, c);
+    // The slot is already written: nothing about the pointer can undo it.
+    CustomPointer::apply(PicColor256);
+}
+
+void PaletteWindow::picColor256Release()
+{
+    CustomPointer::restoreArrow(PicColor256);
+}
+
+void PaletteWindow::chkMaeClick(bool checked)
+{
+    setStaysOnTop(this, checked);
+}
+
+} // namespace dotwren

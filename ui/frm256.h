@@ -1,0 +1,60 @@
+#pragma once
+
+#include "core/color.h"
+
+#include <QImage>
+#include <QWidget>
+
+class QCheckBox;
+
+namespace dotwren {
+
+class Surface;
+class SurfaceView;
+
+/// The 256-colour palette window, "frm256": a top-level window of its own with
+/// a task-bar entry, placed by the desktop. Presses on its palette surface
+/// report the colour under the pointer; the main window stores it in a slot.
+/// Closing the window destroys it, everything painted in it included.
+class PaletteWindow : public QWidget
+{
+    Q_OBJECT
+public:
+    /// Creates the window hidden and runs its load step (the gradient). The
+    /// palette surface holds the stored palette picture.
+    PaletteWindow();
+    ~PaletteWindow() override;
+
+    /// The palette surface, for DrawPalette256; painting it works while the
+    /// window is still hidden.
+    Surface &paletteSurface();
+    /// The window's own background as the load step painted it.
+    const QImage &background() const { return m_background; }
+
+    // Controls, named as on the window.
+    QCheckBox *ChkMae = nullptr;
+    SurfaceView *PicColor256 = nullptr;
+
+signals:
+    /// A press on PicColor256: the button as the brush counts it (1 left,
+    /// 2 right, 4 middle) and the colour under the pointer.
+    void picked(int button, dotwren::Color color);
+    /// The window is being unloaded, shown or hidden; it is deleted right after.
+    /// Sent once, however often close() is called.
+    void unloaded();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void loadStep();
+    void picColor256Press(int button, QPointF pos);
+    void picColor256Release();
+    void chkMaeClick(bool checked);
+
+    QImage m_background;
+    bool m_unloaded = false;
+};
+
+} // namespace dotwren
