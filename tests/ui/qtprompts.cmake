@@ -1,0 +1,1 @@
+dotwren_add_test(test_qtprompts tst_qtprompts.cpp GUI)

@@ -1,0 +1,1 @@
+target_sources(dotwren_app PRIVATE qtprompts.h qtprompts.cpp)

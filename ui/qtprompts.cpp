@@ -1,0 +1,70 @@
+#include "ui/qtprompts.h"
+
+#include "core/programinfo.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace dotwren {
+
+namespace {
+
+QMessageBox::Icon qtIcon(MessageIcon icon)
+{
+    switch (icon) {
+    case MessageIcon::None: return QMessageBox::NoIcon;
+    case MessageIcon::Information: return QMessageBox::Information;
+    case MessageIcon::Warning: return QMessageBox::Warning;
+    case MessageIcon::Critical: return QMessageBox::Critical;
+    }
+    return QMessageBox::NoIcon;
+}
+
+} // namespace
+
+QtPrompts::QtPrompts(QWidget *parent)
+    : m_parent(parent)
+{
+}
+
+std::optional<QString> QtPrompts::openFileName(FileDialogState &state)
+{
+    return askForFile(state, false);
+}
+
+std::optional<QString> QtPrompts::saveFileName(FileDialogState &state)
+{
+    return askForFile(state, true);
+}
+
+std::optional<QString> QtPrompts::askForFile(FileDialogState &state, bool forSaving)
+{
+    // No title of our own: the dialog shows its standard "Open" or "Save As".
+    QFileDialog dialog(m_parent);
+    dialog.setAcceptMode(forSaving ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(forSaving ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+    if (!state.filters.isEmpty())
+        dialog.setNameFilters(state.filters);
+    if (!state.initialFolder.isEmpty())
+        dialog.setDirectory(state.initialFolder);
+    // A file name that carries a folder of its own starts the dialog there.
+    if (!state.fileName.isEmpty())
+        dialog.selectFile(state.fileName);
+
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    const QStringList chosen = dialog.selectedFiles();
+    if (chosen.isEmpty() || chosen.first().isEmpty())
+        return std::nullopt;
+    state.fileName = chosen.first();
+    return chosen.first();
+}
+
+void QtPrompts::message(const QString &text, MessageIcon icon)
+{
+    QMessageBox box(qtIcon(icon), programTitle(), text, QMessageBox::Ok, m_parent);
+    box.exec();
+}
+
+} // namespace dotwren

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "core/prompts.h"
+
+#include <QPointer>
+
+class QWidget;
+
+namespace dotwren {
+
+/// The real prompts: Qt's file dialogs and message boxes over `parent`.
+class QtPrompts : public Prompts
+{
+public:
+    explicit QtPrompts(QWidget *parent);
+
+    /// An open dialog showing the state's filters, folder and file name.
+    std::optional<QString> openFileName(FileDialogState &state) override;
+    /// A save dialog like the open one; it asks nothing before replacing a
+    /// file and adds no extension to a typed name.
+    std::optional<QString> saveFileName(FileDialogState &state) override;
+    /// A message box titled with the program title, with the icon asked for and an OK button.
+    void message(const QString &text, MessageIcon icon) override;
+
+private:
+    std::optional<QString> askForFile(FileDialogState &state, bool forSaving);
+
+    QPointer<QWidget> m_parent;
+};
+
+} // namespace dotwren
