@@ -1,16 +1,25 @@
 #include "ui/form1.h"
 
+#include "buildinfo.h"
+#include "colour/colorslot.h"
+#include "colour/palette16.h"
+#include "colour/palette256.h"
 #include "core/brush.h"
 #include "core/gradient.h"
 #include "core/programinfo.h"
+#include "files/filecommands.h"
 #include "ui/custompointer.h"
 #include "ui/form1_geometry.h"
+#include "ui/frm256.h"
+#include "ui/frmabout.h"
+#include "ui/qtprompts.h"
 #include "ui/readoutlabel.h"
 #include "ui/surfaceview.h"
 #include "ui/systemcolors.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLayout>
@@ -78,9 +87,12 @@ QRect placedRect(const form1geometry::Control &c, QWidget *container)
 
 } // namespace
 
-MainWindow::MainWindow(QWidget *parent)
+MainWindow::MainWindow(Prompts *prompts, QWidget *parent)
     : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                               | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
+    , m_ownPrompts(prompts ? nullptr : std::make_unique<QtPrompts>(this))
+    , m_prompts(prompts ? prompts : m_ownPrompts.get())
+    , m_files(std::make_unique<FileCommands>(m_image, *m_prompts, QCoreApplication::applicationDirPath()))
 {
     setObjectName(QStringLiteral("form1"));
     setWindowTitle(programTitle());
@@ -97,7 +109,21 @@ MainWindow::MainWindow(QWidget *parent)
     loadStep();
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow()
+{
+    // The palette window has no parent; it must not outlive the window it serves.
+    delete m_frm256.data();
+}
+
+PaletteWindow *MainWindow::frm256() const
+{
+    return m_frm256;
+}
+
+AboutWindow *MainWindow::frmAbout() const
+{
+    return m_frmAbout;
+}
 
 void MainWindow::createControls()
 {
@@ -151,6 +177,7 @@ void MainWindow::createControls()
         label->setPalette(pal);
     }
     LblMe->setWordWrap(true);
+    LblMe->setText(QString::fromUtf8(buildinfo::paletteCredit));
     LblMe->hide();
 
     ChkFuto->setAutoFillBackground(true);
@@ -172,6 +199,20 @@ void MainWindow::createControls()
     connect(PicEdit, &SurfaceView::pressed, this, &MainWindow::picEditPress);
     connect(PicEdit, &SurfaceView::moved, this, &MainWindow::picEditMove);
     connect(PicEdit, &SurfaceView::released, this, &MainWindow::picEditRelease);
+
+    // Only the eraser and the palette box react among the colour controls; the
+    // cover patch over the palette's corner takes its presses and does nothing.
+    connect(PicErazer, &SurfaceView::pressed, this, [this](int button) {
+        eraseSlot(button, PicLeft->surface(), PicRight->surface());
+        CustomPointer::apply(PicErazer);
+    });
+    connect(PicErazer, &SurfaceView::released, this, [this] { CustomPointer::restoreArrow(PicErazer); });
+    connect(picColorBox, &SurfaceView::pressed, this, [this](int button, QPointF pos) {
+        pickInto(button, picColorBox->surface(), pos, PicLeft->surface(), PicRight->surface());
+        CustomPointer::apply(picColorBox);
+    });
+    connect(picColorBox, &SurfaceView::released, this, [this] { CustomPointer::restoreArrow(picColorBox); });
+    connect(cmd256, &QPushButton::clicked, this, &MainWindow::cmd256Click);
 }
 
 void MainWindow::drawRuler()
@@ -217,6 +258,12 @@ void MainWindow::createMenus()
     mnuFileQuit->setObjectName(QStringLiteral("mnuFileQuit"));
     mnuHelpVer->setObjectName(QStringLiteral("mnuHelpVer"));
 
+    connect(mnuFileNew, &QAction::triggered, this, [this] { m_files->newImage(); });
+    connect(mnuFileOpen, &QAction::triggered, this, [this] { m_files->open(); });
+    connect(mnuFileSaveAs, &QAction::triggered, this, [this] { m_files->overwriteSave(); });
+    connect(mnufileSaveIco, &QAction::triggered, this, [this] { m_files->saveAsIcon(); });
+    connect(mnuFileSaveBmp, &QAction::triggered, this, [this] { m_files->saveAsBitmap(); });
+    // Closing runs the unload step, which also closes the other two windows.
     connect(mnuFileQuit, &QAction::triggered, this, &QWidget::close);
     connect(mnuHelpVer, &QAction::triggered, this, &MainWindow::showVersion);
 }
@@ -233,21 +280,52 @@ void MainWindow::loadStep()
 
 void MainWindow::DrawPalette16()
 {
-    // Painted by the sixteen-colour palette once it exists.
+    dotwren::DrawPalette16(picColorBox->surface());
 }
 
 void MainWindow::DrawPalette256()
 {
-    // Painted into the palette window once it exists.
+    // Painting into the palette window creates it, hidden, if it is not there.
+    dotwren::DrawPalette256(loadPaletteWindow()->paletteSurface());
+}
+
+PaletteWindow *MainWindow::loadPaletteWindow()
+{
+    if (m_frm256)
+        return m_frm256;
+    m_frm256 = new PaletteWindow;
+    connect(m_frm256, &PaletteWindow::picked, this,
+            [this](int button, Color c) { storeInSlot(button, c, PicLeft->surface(), PicRight->surface()); });
+    connect(m_frm256, &PaletteWindow::unloaded, this, [this] {
+        LblMe->hide();
+        cmd256->show();
+    });
+    return m_frm256;
+}
+
+void MainWindow::cmd256Click()
+{
+    loadPaletteWindow()->show();
+    cmd256->hide();
+    LblMe->show();
 }
 
 void MainWindow::showVersion()
 {
-    // Opens the About window once it exists.
+    // One About window at most: a second Version leaves it, and its credit, as they are.
+    if (!m_frmAbout)
+        m_frmAbout = new AboutWindow(*m_prompts, this);
+    m_frmAbout->show();
+    m_frmAbout->raise();
+    m_frmAbout->activateWindow();
 }
 
 void MainWindow::unloadStep()
 {
+    if (m_frm256)
+        m_frm256->close();
+    if (m_frmAbout)
+        m_frmAbout->close();
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)

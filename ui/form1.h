@@ -5,6 +5,8 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <memory>
+
 class QCheckBox;
 class QLabel;
 class QPushButton;
@@ -14,6 +16,10 @@ class QMenu;
 namespace dotwren {
 
 class ReadoutLabel;
+class AboutWindow;
+class FileCommands;
+class PaletteWindow;
+class Prompts;
 class SurfaceView;
 
 /// The main window: the canvas with its ruler, the previews, the brush option,
@@ -23,10 +29,16 @@ class MainWindow : public QMainWindow
 {
     Q_OBJECT
 public:
-    explicit MainWindow(QWidget *parent = nullptr);
+    /// Questions and messages go to `prompts`; without one, to Qt's dialogs.
+    explicit MainWindow(Prompts *prompts = nullptr, QWidget *parent = nullptr);
     ~MainWindow() override;
 
     EditorSurfaces &image() { return m_image; }
+    FileCommands &files() { return *m_files; }
+    /// The palette window while it exists (hidden or shown), else null.
+    PaletteWindow *frm256() const;
+    /// The About window while it is open, else null.
+    AboutWindow *frmAbout() const;
     /// The window's own background (the gradient), as painted by the load step.
     const QImage &background() const { return m_background; }
 
@@ -83,9 +95,16 @@ private:
 
     void DrawPalette16();
     void DrawPalette256();
+    PaletteWindow *loadPaletteWindow();
+    void cmd256Click();
     void showVersion();
 
     EditorSurfaces m_image;
+    std::unique_ptr<Prompts> m_ownPrompts;
+    Prompts *m_prompts;
+    std::unique_ptr<FileCommands> m_files;
+    QPointer<PaletteWindow> m_frm256;
+    QPointer<AboutWindow> m_frmAbout;
     QImage m_background;
     bool m_centred = false;
 };

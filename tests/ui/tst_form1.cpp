@@ -1,4 +1,9 @@
+#include "colour/palettepicture.h"
 #include "core/brush.h"
+#include "files/filecommands.h"
+#include "files/scriptedprompts.h"
+#include "ui/frm256.h"
+#include "ui/frmabout.h"
 #include "ui/custompointer.h"
 #include "ui/form1.h"
 #include "ui/form1_geometry.h"
@@ -55,7 +60,18 @@ private slots:
 
     void quitClosesTheWindow();
 
+    void eraser_data();
+    void eraser();
+    void palette16Picks_data();
+    void palette16Picks();
+    void paletteWindowLifeCycle();
+    void paletteWindowPicksIntoTheSlots();
+    void closingTheMainWindowClosesTheOthers();
+    void versionOpensOneAboutWindow();
+    void shortcutsRunTheFileCommands();
+
 private:
+    ScriptedPrompts prompts;
     MainWindow *w = nullptr;
 };
 
@@ -66,7 +82,8 @@ void TestForm1::initTestCase()
 
 void TestForm1::init()
 {
-    w = new MainWindow;
+    prompts = ScriptedPrompts();
+    w = new MainWindow(&prompts);
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w));
 }
@@ -306,6 +323,158 @@ void TestForm1::quitClosesTheWindow()
     QVERIFY(w->isVisible());
     w->mnuFileQuit->trigger();
     QVERIFY(!w->isVisible());
+}
+
+void TestForm1::eraser_data()
+{
+    QTest::addColumn<int>("button");
+    QTest::addColumn<bool>("left");
+    QTest::newRow("left") << int(Qt::LeftButton) << true;
+    QTest::newRow("right") << int(Qt::RightButton) << false;
+    QTest::newRow("middle") << int(Qt::MiddleButton) << false;
+}
+
+void TestForm1::eraser()
+{
+    QFETCH(int, button);
+    QFETCH(bool, left);
+    const Color red = rgbColor(255, 0, 0), blue = rgbColor(0, 0, 255);
+    w->PicLeft->setBackColor(red);
+    w->PicRight->setBackColor(blue);
+    QTest::mousePress(w->PicErazer, Qt::MouseButton(button), {}, QPoint(25, 10));
+    QCOMPARE(w->PicLeft->backColor(), left ? TransparentColor : red);
+    QCOMPARE(w->PicRight->backColor(), left ? blue : TransparentColor);
+    QCOMPARE(w->PicErazer->cursor().shape(), Qt::BitmapCursor);
+    QTest::mouseRelease(w->PicErazer, Qt::MouseButton(button), {}, QPoint(25, 10));
+    QCOMPARE(w->PicErazer->cursor().shape(), Qt::ArrowCursor);
+    // The swatches and the mouse picture take no part.
+    QTest::mousePress(w->PicLeft, Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mousePress(w->PicMouse, Qt::RightButton, {}, QPoint(20, 40));
+    QCOMPARE(w->PicLeft->backColor(), left ? TransparentColor : red);
+    QCOMPARE(w->PicRight->backColor(), left ? blue : TransparentColor);
+}
+
+void TestForm1::palette16Picks_data()
+{
+    QTest::addColumn<QPoint>("pos"); // in picColorBox
+    QTest::addColumn<int>("button");
+    QTest::addColumn<QColor>("left");
+    QTest::addColumn<QColor>("right");
+    const QColor black(0, 0, 0), grey(192, 192, 192);
+    QTest::newRow("cell 9, left") << QPoint(26, 28) << int(Qt::LeftButton) << QColor(128, 128, 128) << grey;
+    QTest::newRow("cell 2, right") << QPoint(44, 9) << int(Qt::RightButton) << black << QColor(255, 0, 0);
+    QTest::newRow("cell 2, middle") << QPoint(44, 9) << int(Qt::MiddleButton) << black << QColor(255, 0, 0);
+    QTest::newRow("cell 1 is white") << QPoint(26, 9) << int(Qt::RightButton) << black << QColor(255, 255, 255);
+    QTest::newRow("on a line") << QPoint(35, 28) << int(Qt::RightButton) << black << black;
+    QTest::newRow("cell 15") << QPoint(140, 30) << int(Qt::LeftButton) << QColor(128, 0, 128) << grey;
+}
+
+void TestForm1::palette16Picks()
+{
+    QFETCH(QPoint, pos);
+    QFETCH(int, button);
+    QFETCH(QColor, left);
+    QFETCH(QColor, right);
+    QTest::mousePress(w->picColorBox, Qt::MouseButton(button), {}, pos);
+    QCOMPARE(w->PicLeft->backColor(), fromQRgb(left.rgb()));
+    QCOMPARE(w->PicRight->backColor(), fromQRgb(right.rgb()));
+    QCOMPARE(w->picColorBox->cursor().shape(), Qt::BitmapCursor);
+    QTest::mouseRelease(w->picColorBox, Qt::MouseButton(button), {}, pos);
+    QCOMPARE(w->picColorBox->cursor().shape(), Qt::ArrowCursor);
+}
+
+void TestForm1::paletteWindowLifeCycle()
+{
+    // Created hidden at start-up, with the table painted over the stored picture.
+    QPointer<PaletteWindow> first = w->frm256();
+    QVERIFY(first);
+    QVERIFY(!first->isVisible());
+    QCOMPARE(first->paletteSurface().readPixel(26, 9), rgbColor(128, 0, 0));
+    // The cover patch takes presses on the palette's corner and does nothing.
+    QTest::mousePress(w->Picture8, Qt::LeftButton, {}, QPoint(5, 5));
+    QCOMPARE(w->PicLeft->backColor(), rgbColor(0, 0, 0));
+
+    QTest::mouseClick(w->cmd256, Qt::LeftButton);
+    QCOMPARE(w->frm256(), first.data());
+    QVERIFY(first->isVisible());
+    QVERIFY(!w->cmd256->isVisible());
+    QVERIFY(w->LblMe->isVisible());
+    QVERIFY(!w->LblMe->text().isEmpty());
+
+    first->close();
+    QTRY_VERIFY(!first);
+    QVERIFY(w->cmd256->isVisible());
+    QVERIFY(!w->LblMe->isVisible());
+
+    // A new window holds the stored picture, not the painted table.
+    QTest::mouseClick(w->cmd256, Qt::LeftButton);
+    PaletteWindow *second = w->frm256();
+    QVERIFY(second);
+    QVERIFY(second->isVisible());
+    QVERIFY(!second->ChkMae->isChecked());
+    QTest::mousePress(second->PicColor256, Qt::LeftButton, {}, QPoint(26, 9));
+    QCOMPARE(w->PicLeft->backColor(), rgbColor(0x60, 0, 0));
+}
+
+void TestForm1::paletteWindowPicksIntoTheSlots()
+{
+    QTest::mouseClick(w->cmd256, Qt::LeftButton);
+    PaletteWindow *palette = w->frm256();
+    // Cell 255 is (15, 15): its middle lies near (275, 275).
+    QTest::mousePress(palette->PicColor256, Qt::LeftButton, {}, QPoint(275, 275));
+    QCOMPARE(w->PicLeft->backColor(), rgbColor(255, 255, 255));
+    QTest::mousePress(palette->PicColor256, Qt::RightButton, {}, QPoint(9 * 17.727 + 8, 275));
+    QCOMPARE(w->PicRight->backColor(), rgbColor(250, 0, 0));
+    // The swatch on screen shows it at once.
+    QCOMPARE(w->PicRight->grab().toImage().pixel(10, 10), qRgb(250, 0, 0));
+}
+
+void TestForm1::closingTheMainWindowClosesTheOthers()
+{
+    QPointer<PaletteWindow> palette = w->frm256();
+    w->mnuHelpVer->trigger();
+    QPointer<AboutWindow> about = w->frmAbout();
+    QVERIFY(palette && about);
+    QVERIFY(!palette->isVisible()); // hidden, yet it goes too
+    w->close();
+    QTRY_VERIFY(!palette);
+    QTRY_VERIFY(!about);
+}
+
+void TestForm1::versionOpensOneAboutWindow()
+{
+    w->mnuHelpVer->trigger();
+    AboutWindow *about = w->frmAbout();
+    QVERIFY(about && about->isVisible());
+    for (int i = 0; i < 5; ++i)
+        about->timer1Tick();
+    const double top = about->credit().top();
+    w->mnuHelpVer->trigger();
+    QCOMPARE(w->frmAbout(), about);
+    QCOMPARE(w->findChildren<AboutWindow *>().size(), 1);
+    QCOMPARE(about->credit().top(), top);
+    about->close();
+    QTRY_VERIFY(!w->frmAbout());
+    w->mnuHelpVer->trigger();
+    QVERIFY(w->frmAbout());
+    QVERIFY(w->frmAbout()->credit().top() > top);
+}
+
+void TestForm1::shortcutsRunTheFileCommands()
+{
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    QTest::keyClick(w, Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(prompts.messages.size(), 1);
+    QCOMPARE(prompts.messages[0].text, QStringLiteral("名前を付けて保存してね！"));
+    QCOMPARE(prompts.messages[0].icon, MessageIcon::Information);
+    QTest::keyClick(w, Qt::Key_O, Qt::ControlModifier);
+    QCOMPARE(prompts.dialogs.size(), 1);
+    QVERIFY(!prompts.dialogs[0].saving);
+    paintStep(w->image(), 1, QPointF(5, 5), 0, 0, false);
+    QTest::keyClick(w, Qt::Key_N, Qt::ControlModifier);
+    QCOMPARE(w->image().picMonitor.readPixel(0, 0), TransparentColor);
+    QCOMPARE(w->image().PicEdit.readPixel(5, 5), TransparentColor);
 }
 
 QTEST_MAIN(TestForm1)
