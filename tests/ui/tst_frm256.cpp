@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFile>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
@@ -71,6 +72,7 @@ private slots:
     void initTestCase();
 
     void windowIsFixedAndOwnsATaskBarEntry();
+    void programIcon();
     void controlsFollowTheTable_data();
     void controlsFollowTheTable();
     void chkMaeOnCreation();
@@ -121,6 +123,21 @@ void TestFrm256::windowIsFixedAndOwnsATaskBarEntry()
     QCOMPARE(w->size(), frm256geometry::ClientSize);
     QVERIFY(!w->testAttribute(Qt::WA_Moved));
     w->setAttribute(Qt::WA_DeleteOnClose, false);
+}
+
+void TestFrm256::programIcon()
+{
+    const QString path = QStringLiteral(":/pictures/program.png");
+    PaletteWindow w;
+    w.setAttribute(Qt::WA_DeleteOnClose, false);
+    if (!QFile::exists(path)) {
+        // Without the picture the window keeps the desktop's default icon.
+        QCOMPARE(w.windowIcon().cacheKey(), QApplication::windowIcon().cacheKey());
+        return;
+    }
+    const QImage expected(path);
+    QVERIFY(!expected.isNull());
+    QVERIFY(sameImage(w.windowIcon().pixmap(expected.size()).toImage(), expected));
 }
 
 void TestFrm256::controlsFollowTheTable_data()
