@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <utility>
+
 namespace dotwren {
 
 /// How a write ended. On failure `reason` says in Japanese what went wrong,
