@@ -180,6 +180,8 @@ void MainWindow::createControls()
     LblMe->setText(QString::fromUtf8(buildinfo::paletteCredit));
     LblMe->hide();
 
+    // A check box fills with its button colour unless told to use its window colour.
+    ChkFuto->setBackgroundRole(QPalette::Window);
     ChkFuto->setAutoFillBackground(true);
     QPalette chk = ChkFuto->palette();
     chk.setColor(QPalette::Window, QColor::fromRgb(toQRgb(controlNamed("ChkFuto").color)));
@@ -275,6 +277,7 @@ void MainWindow::loadStep()
     DrawPalette16();
     DrawPalette256();
     m_background = bandGradient(form1geometry::ClientSize, [](int j) { return rgbColor(0, 0, j); });
+    LblPoint->setBackdrop(&m_background, LblPoint->pos());
     centralWidget()->update();
 }
 

@@ -23,6 +23,14 @@ void ReadoutLabel::setText(const QString &text)
     update();
 }
 
+void ReadoutLabel::setBackdrop(const QImage *image, QPoint at)
+{
+    m_backdrop = image;
+    m_backdropAt = at;
+    setAttribute(Qt::WA_OpaquePaintEvent, image != nullptr);
+    update();
+}
+
 const QImage &ReadoutLabel::glyph(QChar c)
 {
     auto it = m_glyphs.find(c);
@@ -51,6 +59,8 @@ void ReadoutLabel::paintEvent(QPaintEvent *)
         width += metrics.horizontalAdvance(c);
     QPointF pos((this->width() - width) / 2, (height() - metrics.height()) / 2);
     QPainter p(this);
+    if (m_backdrop)
+        p.drawImage(QPoint(0, 0), *m_backdrop, QRect(m_backdropAt, size()));
     for (QChar c : m_text) {
         p.drawImage(QPoint(qRound(pos.x()), qRound(pos.y())), glyph(c));
         pos.rx() += metrics.horizontalAdvance(c);

@@ -19,6 +19,11 @@ public:
     QString text() const { return m_text; }
     void setText(const QString &text);
 
+    /// What lies behind the label: `image` (which must outlive the label) with
+    /// the label's top-left corner at `at`. With a backdrop the label paints
+    /// itself entirely, so nothing under it has to be repainted when it changes.
+    void setBackdrop(const QImage *image, QPoint at);
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void changeEvent(QEvent *event) override;
@@ -28,6 +33,8 @@ private:
 
     QString m_text;
     QHash<QChar, QImage> m_glyphs;
+    const QImage *m_backdrop = nullptr;
+    QPoint m_backdropAt;
 };
 
 } // namespace dotwren

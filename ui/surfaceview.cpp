@@ -65,17 +65,24 @@ void SurfaceView::surfaceChanged(const QRect &r)
         update();
         return;
     }
-    update(r.translated(innerOrigin()));
+    // One growing rectangle rather than a region of many small ones: a thick
+    // brush touches four cells, and a simple clip paints faster.
+    m_pending |= r.translated(innerOrigin());
+    update(m_pending);
 }
 
 void SurfaceView::paintEvent(QPaintEvent *event)
 {
+    m_pending = QRect();
     QPainter p(this);
     p.setClipRegion(event->region());
     // One drawImage of the whole raster, clipped: partial draws could sample
     // a scaled raster with another phase and leave seams.
     p.drawImage(innerOrigin(), m_surface->raster());
-    drawBorder(p, rect(), m_border);
+    // A drag repaints single cells well inside the border.
+    const int b = borderWidth(m_border);
+    if (b > 0 && !rect().adjusted(b, b, -b, -b).contains(event->rect()))
+        drawBorder(p, rect(), m_border);
 }
 
 void SurfaceView::mousePressEvent(QMouseEvent *event)

@@ -58,6 +58,7 @@ private:
     Surface *m_surface;
     Border m_border;
     QSize m_shownSize;
+    QRect m_pending; ///< changed since the last paint, in widget coordinates
 };
 
 /// Brush button values of a Qt button or button set.

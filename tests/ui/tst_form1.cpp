@@ -307,6 +307,8 @@ void TestForm1::windowPixels_data()
     QTest::newRow("Line63") << QPoint(454, 205) << black;
     QTest::newRow("thick-brush box strip") << QPoint(491, 188) << panel;
     QTest::newRow("thick-brush icon corner") << QPoint(472, 172) << panel;
+    QTest::newRow("thick-brush check box") << QPoint(543, 187) << panel;
+    QTest::newRow("behind the readout") << QPoint(457, 13) << QColor(0, 0, 8);
     QTest::newRow("eraser face") << QPoint(484 + 47, 252 + 4) << QColor(192, 192, 192);
 }
 
