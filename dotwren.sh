@@ -11,7 +11,7 @@ packages=(
     g++ cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev
     libbenchmark-dev
-    fonts-noto-cjk
+    fonts-noto-cjk fonts-ipafont-gothic
     xvfb xauth
     python3 python3-pil
 )

@@ -39,10 +39,10 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent *event) override
+    void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
-        p.setClipRegion(event->region());
+        // Qt already clips the painter to the region being repainted.
         p.drawImage(0, 0, m_image);
     }
 

@@ -1,4 +1,5 @@
 #include "ui/frmabout.h"
+#include "ui/systemcolors.h"
 
 #include "buildinfo.h"
 #include "core/programinfo.h"
@@ -57,13 +58,10 @@ const QString ProgramIconPath = QStringLiteral(":/pictures/program.ico");
 const QString FacePath = QStringLiteral(":/pictures/face.png");
 
 /// The Japanese face the window was laid out for is not on this desktop;
-/// this one comes closest, else the application's own.
+/// the closest one it has.
 QFont windowFont()
 {
-    const QString face = QStringLiteral("Noto Sans CJK JP");
-    QFont font = QFontDatabase::families().contains(face) ? QFont(face) : QApplication::font();
-    font.setPointSize(geo::FontPoints);
-    return font;
+    return proportionalJapaneseFont(geo::FontPoints);
 }
 
 /// The entry of `size` from a picture file with several images, else its

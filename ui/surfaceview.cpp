@@ -75,7 +75,7 @@ void SurfaceView::paintEvent(QPaintEvent *event)
 {
     m_pending = QRect();
     QPainter p(this);
-    p.setClipRegion(event->region());
+    // Qt already clips the painter to the region being repainted.
     // One drawImage of the whole raster, clipped: partial draws could sample
     // a scaled raster with another phase and leave seams.
     p.drawImage(innerOrigin(), m_surface->raster());

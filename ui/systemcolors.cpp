@@ -18,17 +18,24 @@ Color systemWindowColor() { return paletteColor(QPalette::Base); }
 Color systemShadowColor() { return paletteColor(QPalette::Dark); }
 Color systemWindowTextColor() { return paletteColor(QPalette::WindowText); }
 
+QFont proportionalJapaneseFont(int points)
+{
+    // IPAPGothic shares its widths and line height with the face the windows
+    // were laid out for; the others are wider or taller but still fit most texts.
+    const QStringList families = QFontDatabase::families();
+    for (const char *face : {"IPAPGothic", "VL PGothic", "TakaoPGothic", "Noto Sans CJK JP"}) {
+        if (families.contains(QLatin1String(face)))
+            return QFont(QString::fromLatin1(face), points);
+    }
+    QFont font = QApplication::font();
+    font.setPointSize(points);
+    return font;
+}
+
 void prepareApplication(QApplication &app)
 {
     app.setApplicationName(QStringLiteral("Dotwren"));
-    // The layout was made for a compact proportional Japanese face at 9 points.
-    const QStringList families = QFontDatabase::families();
-    for (const char *face : {"Noto Sans CJK JP", "IPAPGothic", "VL PGothic", "TakaoPGothic"}) {
-        if (families.contains(QLatin1String(face))) {
-            app.setFont(QFont(QString::fromLatin1(face), 9));
-            break;
-        }
-    }
+    app.setFont(proportionalJapaneseFont(9));
     // A desktop theme brings its own palette; only Qt's built-in one is adjusted.
     if (app.style()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) == 0) {
         QPalette palette = app.palette();

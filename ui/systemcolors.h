@@ -2,6 +2,8 @@
 
 #include "core/color.h"
 
+#include <QFont>
+
 class QApplication;
 
 namespace dotwren {
@@ -10,6 +12,10 @@ namespace dotwren {
 Color systemWindowColor();
 Color systemShadowColor();
 Color systemWindowTextColor();
+
+/// A proportional Japanese face at `points`: the first of the faces that fit
+/// the windows' layout which this desktop has, else the application font.
+QFont proportionalJapaneseFont(int points);
 
 /// Application-wide set-up shared by the program and its widget tests: on
 /// Qt's own default style the button-shadow grey becomes the classic

@@ -242,8 +242,16 @@ void TestFrmAbout::descriptionWrapsAnywhere()
         if (i + 1 < lines.size())
             QVERIFY(metrics.horizontalAdvance(lines[i] + lines[i + 1].front()) > label->width());
     }
-    // The 41 spaces after the third sentence fill more than a line on their own.
-    QVERIFY(std::any_of(lines.begin(), lines.end(), [](const QString &l) { return l.count(QChar(0x3000)) == l.size(); }));
+    // The 41 spaces after the third sentence take room like any character and
+    // push the note onto a later line.
+    auto lineOf = [&](const QString &piece) {
+        for (qsizetype i = 0; i < lines.size(); ++i)
+            if (lines[i].contains(piece))
+                return i;
+        return qsizetype(-1);
+    };
+    QVERIFY(lineOf(QStringLiteral("置換）")) >= 0);
+    QVERIFY(lineOf(QStringLiteral("注：")) > lineOf(QStringLiteral("置換）")));
 
     QCOMPARE(label->visibleLines(), std::min(int(lines.size()), label->height() / label->linePitch()));
     const QImage shot = w->grab(w->Label4->geometry()).toImage();
@@ -261,9 +269,10 @@ void TestFrmAbout::onlyWholeLinesAreDrawn()
     window.resize(200, 200);
     WrapAnywhereLabel label(&window);
     label.setText(QString(40, QChar(0x3042)));
-    const QFontMetrics metrics(label.font());
-    const int pitch = metrics.lineSpacing();
-    label.setGeometry(0, 0, 5 * metrics.horizontalAdvance(QChar(0x3042)), pitch * 5 / 2);
+    const QFontMetricsF metrics(label.font());
+    const int pitch = label.linePitch();
+    // Room for five and a half characters: five to a line.
+    label.setGeometry(0, 0, int(5.5 * metrics.horizontalAdvance(QChar(0x3042))), pitch * 5 / 2);
     QCOMPARE(label.lines().size(), 8);
     QCOMPARE(label.lines().front(), QString(5, QChar(0x3042)));
     QCOMPARE(label.visibleLines(), 2);
@@ -286,9 +295,7 @@ void TestFrmAbout::fonts()
 {
     Fixture f;
     std::unique_ptr<AboutWindow> w(f.open());
-    const QString expectedFamily = QFontDatabase::families().contains(QStringLiteral("Noto Sans CJK JP"))
-        ? QStringLiteral("Noto Sans CJK JP")
-        : QApplication::font().family();
+    const QString expectedFamily = proportionalJapaneseFont(9).family();
     for (QWidget *control : std::initializer_list<QWidget *>{w->lblTitle, w->lblVersion, w->Label4, w->Label6,
                                                               w->Label1, w->LblMail, w->Label3, w->cmdOK}) {
         QCOMPARE(control->font().family(), expectedFamily);
