@@ -6,7 +6,7 @@
 #include "files/iconfile.h"
 #include "files/overwriteformat.h"
 #include "filefixtures.h"
-#include "scriptedprompts.h"
+#include "support/scriptedprompts.h"
 
 #include <QDir>
 #include <QFile>

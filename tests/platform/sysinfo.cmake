@@ -1,3 +1,2 @@
 dotwren_add_test(test_getkeyvalue ${CMAKE_CURRENT_LIST_DIR}/tst_getkeyvalue.cpp)
-dotwren_add_test(test_startsysinfo ${CMAKE_CURRENT_LIST_DIR}/tst_startsysinfo.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/recordingprompts.h)
+dotwren_add_test(test_startsysinfo ${CMAKE_CURRENT_LIST_DIR}/tst_startsysinfo.cpp)

@@ -2,7 +2,7 @@
 #include "platform/memoryregistry.h"
 #include "platform/programlauncher.h"
 #include "platform/sysinfo.h"
-#include "recordingprompts.h"
+#include "support/scriptedprompts.h"
 
 #include <QDir>
 #include <QFile>
@@ -117,7 +117,7 @@ void TestStartSysInfo::startsOrTells()
     files.existing = QSet<QString>(existing.begin(), existing.end());
     FakeLauncher launcher;
     launcher.startable = QSet<QString>(startable.begin(), startable.end());
-    testing::RecordingPrompts prompts;
+    ScriptedPrompts prompts;
 
     StartSysInfo(registry, files, launcher, prompts);
 
@@ -125,8 +125,8 @@ void TestStartSysInfo::startsOrTells()
     QCOMPARE(registry.stillOpen(), 0);
     if (expectMessage) {
         QCOMPARE(prompts.messages.size(), 1);
-        QCOMPARE(prompts.messages.front().first, QStringLiteral("現時点ではｼｽﾃﾑ情報を使用できません"));
-        QCOMPARE(prompts.messages.front().second, MessageIcon::None);
+        QCOMPARE(prompts.messages.front().text, QStringLiteral("現時点ではｼｽﾃﾑ情報を使用できません"));
+        QCOMPARE(prompts.messages.front().icon, MessageIcon::None);
     } else {
         QVERIFY(prompts.messages.isEmpty());
     }

@@ -1,7 +1,7 @@
 #include "colour/palettepicture.h"
 #include "core/brush.h"
 #include "files/filecommands.h"
-#include "files/scriptedprompts.h"
+#include "support/scriptedprompts.h"
 #include "ui/frm256.h"
 #include "ui/frmabout.h"
 #include "ui/custompointer.h"

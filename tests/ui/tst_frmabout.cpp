@@ -5,7 +5,7 @@
 #include "platform/memoryregistry.h"
 #include "platform/programlauncher.h"
 #include "platform/sysinfo.h"
-#include "platform/recordingprompts.h"
+#include "support/scriptedprompts.h"
 #include "ui/creditscroll.h"
 #include "ui/frmabout.h"
 #include "ui/surfaceview.h"
@@ -62,7 +62,7 @@ struct Fixture
     NoFiles files;
     FakeLauncher launcher;
     FakeLinks links;
-    testing::RecordingPrompts prompts;
+    ScriptedPrompts prompts;
 
     AboutWindow *open()
     {
@@ -487,8 +487,8 @@ void TestFrmAbout::sysInfoButton()
     std::unique_ptr<AboutWindow> w(f.open());
     click(w->cmdSysInfo, w->cmdSysInfo->rect().center());
     QCOMPARE(f.prompts.messages.size(), 1);
-    QCOMPARE(f.prompts.messages.front().first, QStringLiteral("現時点ではｼｽﾃﾑ情報を使用できません"));
-    QCOMPARE(f.prompts.messages.front().second, MessageIcon::None);
+    QCOMPARE(f.prompts.messages.front().text, QStringLiteral("現時点ではｼｽﾃﾑ情報を使用できません"));
+    QCOMPARE(f.prompts.messages.front().icon, MessageIcon::None);
     QVERIFY(w->isVisible());
 
     f.registry.setValue(reg::HKEY_LOCAL_MACHINE, sysinfo::programKey.toLatin1(), "PATH", reg::REG_SZ,
