@@ -1,1 +1,0 @@
-dotwren_add_test(test_qtprompts tst_qtprompts.cpp GUI)

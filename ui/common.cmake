@@ -1,5 +1,0 @@
-target_sources(dotwren_app PRIVATE
-    borders.h borders.cpp
-    surfaceview.h surfaceview.cpp
-    custompointer.h custompointer.cpp
-)

@@ -1,1 +1,0 @@
-target_sources(dotwren_app PRIVATE qtprompts.h qtprompts.cpp)
