@@ -31,14 +31,15 @@ void ReadoutLabel::setBackdrop(const QImage *image, QPoint at)
     update();
 }
 
-const QImage &ReadoutLabel::glyph(QChar c)
+const ReadoutLabel::Glyph &ReadoutLabel::glyph(QChar c)
 {
     auto it = m_glyphs.find(c);
     if (it != m_glyphs.end())
         return *it;
     const QFontMetricsF metrics(font());
     const qreal dpr = devicePixelRatioF();
-    const QSizeF size(metrics.horizontalAdvance(c), metrics.height());
+    const qreal advance = metrics.horizontalAdvance(c);
+    const QSizeF size(advance, metrics.height());
     QImage image(QSize(int(std::ceil(size.width() * dpr)), int(std::ceil(size.height() * dpr))),
                  QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(dpr);
@@ -48,22 +49,27 @@ const QImage &ReadoutLabel::glyph(QChar c)
     p.setPen(palette().color(QPalette::WindowText));
     p.drawText(QPointF(0, metrics.ascent()), QString(c));
     p.end();
-    return *m_glyphs.insert(c, image);
+    return *m_glyphs.insert(c, Glyph{image, advance});
 }
 
 void ReadoutLabel::paintEvent(QPaintEvent *)
 {
-    const QFontMetricsF metrics(font());
+    // Font metrics are asked only when a character is first drawn.
     qreal width = 0;
-    for (QChar c : m_text)
-        width += metrics.horizontalAdvance(c);
-    QPointF pos((this->width() - width) / 2, (height() - metrics.height()) / 2);
+    qreal lineHeight = 0;
+    for (QChar c : m_text) {
+        const Glyph &g = glyph(c);
+        width += g.advance;
+        lineHeight = g.image.deviceIndependentSize().height();
+    }
+    QPointF pos((this->width() - width) / 2, (height() - lineHeight) / 2);
     QPainter p(this);
     if (m_backdrop)
         p.drawImage(QPoint(0, 0), *m_backdrop, QRect(m_backdropAt, size()));
     for (QChar c : m_text) {
-        p.drawImage(QPoint(qRound(pos.x()), qRound(pos.y())), glyph(c));
-        pos.rx() += metrics.horizontalAdvance(c);
+        const Glyph &g = glyph(c);
+        p.drawImage(QPoint(qRound(pos.x()), qRound(pos.y())), g.image);
+        pos.rx() += g.advance;
     }
 }
 

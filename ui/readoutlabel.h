@@ -29,10 +29,15 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    const QImage &glyph(QChar c);
+    struct Glyph
+    {
+        QImage image;
+        qreal advance;
+    };
+    const Glyph &glyph(QChar c);
 
     QString m_text;
-    QHash<QChar, QImage> m_glyphs;
+    QHash<QChar, Glyph> m_glyphs;
     const QImage *m_backdrop = nullptr;
     QPoint m_backdropAt;
 };
