@@ -213,8 +213,17 @@ void TestForm1::leftPressPaintsAllThreeSurfaces()
     QCOMPARE(w->picMonitor->grab().toImage().pixel(5, 17), toQRgb(red));
     QCOMPARE(w->PicMon_L->grab().toImage().pixel(11, 35), toQRgb(red));
 
+    const QImage before = w->LblPoint->grab().toImage();
     sendMove(w->PicEdit, canvas(63, 207), Qt::LeftButton);
     QCOMPARE(w->LblPoint->text(), QStringLiteral("(5,17)"));
+    // The new text is drawn in white over the gradient.
+    const QImage after = w->LblPoint->grab().toImage();
+    QVERIFY(after != before);
+    int white = 0;
+    for (int y = 0; y < after.height(); ++y)
+        for (int x = 0; x < after.width(); ++x)
+            white += qRed(after.pixel(x, y)) > 200 && qGreen(after.pixel(x, y)) > 200;
+    QVERIFY(white > 10);
     // Tests run from the repository root, where the pointer file lives.
     QCOMPARE(w->PicEdit->cursor().shape(), Qt::BitmapCursor);
     QCOMPARE(w->PicEdit->cursor().hotSpot(), QPoint(0, 0));
