@@ -64,27 +64,31 @@ FileCommands::Result FileCommands::open()
     return Result::Done;
 }
 
+std::optional<QString> FileCommands::askSaveName(const QString &pattern, const QString &filters)
+{
+    // The two saves set these three, in this order; the rest stays as last used.
+    m_dialog.fileName = pattern;
+    m_dialog.initialFolder = m_initialFolder;
+    m_dialog.filters = qtFilters(filters);
+    const std::optional<QString> chosen = m_prompts.saveFileName(m_dialog);
+    if (chosen)
+        m_dialog.fileName = *chosen;
+    return chosen;
+}
+
 FileCommands::Result FileCommands::saveAsIcon()
 {
-    m_dialog.fileName = QStringLiteral("*.ico");
-    m_dialog.initialFolder = m_initialFolder;
-    m_dialog.filters = qtFilters(IconFilters);
-    const std::optional<QString> chosen = m_prompts.saveFileName(m_dialog);
+    const std::optional<QString> chosen = askSaveName(QStringLiteral("*.ico"), IconFilters);
     if (!chosen)
         return Result::Cancelled;
-    m_dialog.fileName = *chosen;
     return reportWrite(WriteIconFile(m_surfaces.picMonitor.raster(), *chosen), IconKind, *chosen);
 }
 
 FileCommands::Result FileCommands::saveAsBitmap()
 {
-    m_dialog.fileName = QStringLiteral("*.bmp");
-    m_dialog.initialFolder = m_initialFolder;
-    m_dialog.filters = qtFilters(BitmapFilters);
-    const std::optional<QString> chosen = m_prompts.saveFileName(m_dialog);
+    const std::optional<QString> chosen = askSaveName(QStringLiteral("*.bmp"), BitmapFilters);
     if (!chosen)
         return Result::Cancelled;
-    m_dialog.fileName = *chosen;
     return reportWrite(WriteBitmapFile(m_surfaces.picMonitor, *chosen), BitmapKind, *chosen);
 }
 

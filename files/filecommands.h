@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace dotwren {
 
 struct EditorSurfaces;
@@ -47,6 +49,7 @@ public:
     Result overwriteSave();
 
 private:
+    std::optional<QString> askSaveName(const QString &pattern, const QString &filters);
     Result reportWrite(const WriteOutcome &outcome, const QString &what, const QString &path);
 
     EditorSurfaces &m_surfaces;
