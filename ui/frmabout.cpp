@@ -183,8 +183,11 @@ void AboutWindow::createControls()
     Label4->setGeometry(geo::Label4);
     Label4->setText(abouttexts::description());
     // The face's own line spacing, made for tall Latin accents, would show
-    // barely half the description; lines one em apart suit the CJK glyphs.
-    Label4->setLinePitch(QFontInfo(font()).pixelSize());
+    // barely half the description. Lines one em apart suit the CJK glyphs;
+    // where that still leaves the last line out, they move a pixel closer.
+    const int em = QFontInfo(font()).pixelSize();
+    const int lineCount = int(Label4->lines().size());
+    Label4->setLinePitch(std::max(em - 1, std::min(em, Label4->height() / std::max(lineCount, 1))));
 
     cmdOK = new QPushButton(QStringLiteral("OK"), this);
     cmdOK->setObjectName(QStringLiteral("cmdOK"));
