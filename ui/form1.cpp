@@ -113,6 +113,10 @@ MainWindow::~MainWindow()
 {
     // The palette window has no parent; it must not outlive the window it serves.
     delete m_frm256.data();
+    // Children would otherwise go after the members: the views show m_image,
+    // and the About window asks through the prompts.
+    delete m_frmAbout.data();
+    delete centralWidget();
 }
 
 PaletteWindow *MainWindow::frm256() const
