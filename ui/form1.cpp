@@ -98,8 +98,7 @@ MainWindow::MainWindow(Prompts *prompts, QWidget *parent)
     setWindowTitle(programTitle());
     setWindowIcon(QIcon(QStringLiteral(":/pictures/program.png")));
 
-    m_background = QImage(form1geometry::ClientSize, QImage::Format_RGB32);
-    m_background.fill(Qt::black);
+    // The load step paints the background; the window's surface shows whatever it holds.
     setCentralWidget(new WindowSurface(m_background, this));
     createControls();
     createMenus();
