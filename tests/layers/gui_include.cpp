@@ -1,0 +1,2 @@
+// Compiles as a source of a widget-free level: QtGui is there.
+#include <QtGui/qtguiglobal.h>

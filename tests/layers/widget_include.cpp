@@ -1,0 +1,2 @@
+// Must not compile as a source of a widget-free level.
+#include <QWidget>
