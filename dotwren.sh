@@ -30,11 +30,13 @@ install_missing() {
 }
 
 configure_and_build() {
-    if [ ! -f "$build/build.ninja" ]; then
-        # In CI every warning is an error.
-        cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-            -DDOTWREN_WERROR="${CI:+ON}"
-    fi
+    local first=()
+    [ -f "$build/build.ninja" ] || first=(-G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo)
+    # In CI every warning is an error. Given at every run, so a folder first
+    # configured outside CI does not keep warnings lenient for CI, or the reverse.
+    local werror=OFF
+    [ -z "${CI:-}" ] || werror=ON
+    cmake -S "$here" -B "$build" "${first[@]}" -DDOTWREN_WERROR="$werror"
     cmake --build "$build"
 }
 
