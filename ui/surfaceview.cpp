@@ -87,16 +87,40 @@ void SurfaceView::paintEvent(QPaintEvent *event)
 
 void SurfaceView::mousePressEvent(QMouseEvent *event)
 {
-    emit pressed(brushButtons(event->button()), toSurface(event->position()));
+    const QPointF pos = toSurface(event->position());
+    // The first button of a drag decides where it began; a release that
+    // never came cannot leave an old decision behind.
+    if (event->buttons() == event->button())
+        m_drag = Drag::None;
+    if (m_drag == Drag::None)
+        m_drag = isInside(pos) ? Drag::Inside : Drag::Refused;
+    if (m_drag == Drag::Refused)
+        return;
+    emit pressed(brushButtons(event->button()), pos);
 }
 
 void SurfaceView::mouseMoveEvent(QMouseEvent *event)
 {
-    emit moved(brushButtons(event->buttons()), toSurface(event->position()));
+    // Every drag step comes through here: keep it to a comparison or two.
+    const int buttons = brushButtons(event->buttons());
+    const QPointF pos = toSurface(event->position());
+    if (buttons == 0) {
+        m_drag = Drag::None;
+        if (!isInside(pos))
+            return;
+    } else if (m_drag == Drag::Refused) {
+        return;
+    }
+    emit moved(buttons, pos);
 }
 
 void SurfaceView::mouseReleaseEvent(QMouseEvent *event)
 {
+    const Drag drag = m_drag;
+    if (event->buttons() == Qt::NoButton)
+        m_drag = Drag::None;
+    if (drag == Drag::Refused)
+        return;
     emit released(brushButtons(event->button()), toSurface(event->position()));
 }
 

@@ -36,10 +36,19 @@ public:
     QPoint innerOrigin() const { return QPoint(borderWidth(m_border), borderWidth(m_border)); }
     /// A widget position in the surface's own pixel coordinates.
     QPointF toSurface(QPointF widgetPos) const { return widgetPos - QPointF(innerOrigin()); }
+    /// True when a surface position lies on the surface rather than on its border or beyond.
+    bool isInside(QPointF pos) const
+    {
+        return pos.x() >= 0 && pos.y() >= 0 && pos.x() < m_surface->width() && pos.y() < m_surface->height();
+    }
 
 signals:
     /// Mouse events in surface coordinates; `buttons` as the brush counts them
     /// (1 left, 2 right, 4 middle; a move passes the sum of those held).
+    /// A press on the border is not a press on the surface: it is not
+    /// reported, nor is anything of the drag it starts until every button is
+    /// up again; nor is a move without a button over the border. A drag that
+    /// starts inside reports every position, however far outside it goes.
     void pressed(int button, QPointF pos);
     void moved(int buttons, QPointF pos);
     void released(int button, QPointF pos);
@@ -54,9 +63,13 @@ private:
     void attach();
     void surfaceChanged(const QRect &r);
 
+    /// Whether the buttons now held began with a press on the surface.
+    enum class Drag { None, Inside, Refused };
+
     std::unique_ptr<Surface> m_owned;
     Surface *m_surface;
     Border m_border;
+    Drag m_drag = Drag::None;
     QSize m_shownSize;
     QRect m_pending; ///< changed since the last paint, in widget coordinates
 };

@@ -17,6 +17,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace dotwren;
@@ -32,7 +33,60 @@ void sendMove(QWidget *w, QPoint pos, Qt::MouseButtons held)
 /// Canvas pixel to PicEdit widget position (inside its 2-px border).
 QPoint canvas(int x, int y) { return QPoint(x + 2, y + 2); }
 
+/// One mouse event sent to a widget, in widget coordinates. `held` is the
+/// button state after the event, as Qt reports it.
+struct MouseStep
+{
+    QEvent::Type type;
+    QPoint pos;
+    Qt::MouseButton button;
+    Qt::MouseButtons held;
+};
+
+MouseStep press(QPoint pos, Qt::MouseButton button = Qt::LeftButton) { return {QEvent::MouseButtonPress, pos, button, button}; }
+MouseStep drag(QPoint pos, Qt::MouseButtons held = Qt::LeftButton) { return {QEvent::MouseMove, pos, Qt::NoButton, held}; }
+MouseStep hover(QPoint pos) { return {QEvent::MouseMove, pos, Qt::NoButton, Qt::NoButton}; }
+MouseStep release(QPoint pos, Qt::MouseButton button = Qt::LeftButton) { return {QEvent::MouseButtonRelease, pos, button, Qt::NoButton}; }
+
+void send(QWidget *w, const MouseStep &step)
+{
+    QMouseEvent e(step.type, QPointF(step.pos), w->mapToGlobal(QPointF(step.pos)), step.button, step.held, {});
+    QApplication::sendEvent(w, &e);
+}
+
+/// What the three image views show on screen.
+struct ViewGrabs
+{
+    QImage canvas, image, preview;
+};
+
+ViewGrabs grabViews(MainWindow *w)
+{
+    return {w->PicEdit->grab().toImage(), w->picMonitor->grab().toImage(), w->PicMon_L->grab().toImage()};
+}
+
+/// `before` with image cells painted in `colour` as each view shows a cell:
+/// the canvas square inside the border, the pixel, the 2 x 2 block; each
+/// clipped to its view's inner area.
+ViewGrabs withCells(ViewGrabs before, const QList<QPoint> &cells, QColor colour)
+{
+    auto fill = [&](QImage &image, const QRect &r, const QRect &inner) {
+        const QRect clipped = r & inner;
+        for (int y = clipped.top(); y <= clipped.bottom(); ++y)
+            for (int x = clipped.left(); x <= clipped.right(); ++x)
+                image.setPixelColor(x, y, colour);
+    };
+    for (const QPoint &c : cells) {
+        fill(before.canvas, QRect(12 * c.x() + 1 + 2, 12 * c.y() + 1 + 2, 11, 11), QRect(2, 2, 384, 384));
+        fill(before.image, QRect(c, QSize(1, 1)), before.image.rect());
+        fill(before.preview, QRect(2 * c, QSize(2, 2)), before.preview.rect());
+    }
+    return before;
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(MouseStep)
 
 class TestForm1 : public QObject
 {
@@ -54,6 +108,12 @@ private slots:
     void thickBrushIsReadAtEveryEvent();
     void hoverUpdatesReadoutOnly();
     void readoutKeepsLastCellOutsideTheGrid();
+    void pressesOnTheCanvasBorder_data();
+    void pressesOnTheCanvasBorder();
+    void strokesAtTheCanvasBorder_data();
+    void strokesAtTheCanvasBorder();
+    void edgesOfTheColourSurfacesArePresses_data();
+    void edgesOfTheColourSurfacesArePresses();
 
     void windowPixels_data();
     void windowPixels();
@@ -281,6 +341,154 @@ void TestForm1::readoutKeepsLastCellOutsideTheGrid()
     sendMove(w->PicEdit, canvas(-3, -3), Qt::LeftButton);
     QCOMPARE(w->LblPoint->text(), QStringLiteral("(31,0)"));
     QCOMPARE(w->image().PicMon_L.readPixel(64, 0), 0); // cell (32, 0) reaches the 65th column
+}
+
+void TestForm1::pressesOnTheCanvasBorder_data()
+{
+    QTest::addColumn<QPoint>("pos"); // PicEdit widget position; the inner area is 2..385
+    QTest::addColumn<bool>("thick");
+    QTest::addColumn<QList<QPoint>>("cells"); // image cells painted
+    const QList<QPoint> none;
+    QTest::newRow("left border, outer ring, thin") << QPoint(0, 100) << false << none;
+    QTest::newRow("left border, outer ring, thick") << QPoint(0, 100) << true << none;
+    QTest::newRow("left border, inner ring, thick") << QPoint(1, 100) << true << none;
+    QTest::newRow("top border, inner ring, thick") << QPoint(100, 1) << true << none;
+    QTest::newRow("top border, outer ring, thick") << QPoint(100, 0) << true << none;
+    QTest::newRow("right border, inner ring, thin") << QPoint(386, 100) << false << none;
+    QTest::newRow("right border, outer ring, thin") << QPoint(387, 100) << false << none;
+    QTest::newRow("bottom border, inner ring, thin") << QPoint(100, 386) << false << none;
+    QTest::newRow("bottom right corner, thick") << QPoint(387, 387) << true << none;
+    QTest::newRow("top left corner, thick") << QPoint(1, 1) << true << none;
+    QTest::newRow("just inside left, thin") << QPoint(2, 100) << false << QList<QPoint>{{0, 8}};
+    QTest::newRow("just inside left, thick")
+        << QPoint(2, 100) << true << QList<QPoint>{{0, 8}, {1, 8}, {0, 9}, {1, 9}};
+    QTest::newRow("just inside top, thin") << QPoint(100, 2) << false << QList<QPoint>{{8, 0}};
+    QTest::newRow("just inside right, thin") << QPoint(385, 100) << false << QList<QPoint>{{31, 8}};
+    // The cells beyond the edge reach only the preview's 65th column and row.
+    QTest::newRow("just inside bottom right, thick")
+        << QPoint(385, 385) << true << QList<QPoint>{{31, 31}, {32, 31}, {31, 32}, {32, 32}};
+}
+
+void TestForm1::pressesOnTheCanvasBorder()
+{
+    QFETCH(QPoint, pos);
+    QFETCH(bool, thick);
+    QFETCH(QList<QPoint>, cells);
+    const QColor red(255, 0, 0);
+    w->PicLeft->setBackColor(fromQRgb(red.rgb()));
+    w->ChkFuto->setChecked(thick);
+    const ViewGrabs expected = withCells(grabViews(w), cells, red);
+
+    send(w->PicEdit, press(pos));
+    const ViewGrabs after = grabViews(w);
+    QCOMPARE(after.canvas, expected.canvas);
+    QCOMPARE(after.image, expected.image);
+    QCOMPARE(after.preview, expected.preview);
+    QCOMPARE(CustomPointer::isApplied(w->PicEdit), !cells.isEmpty());
+    send(w->PicEdit, release(pos));
+    QVERIFY(!CustomPointer::isApplied(w->PicEdit));
+}
+
+void TestForm1::strokesAtTheCanvasBorder_data()
+{
+    QTest::addColumn<bool>("thick");
+    QTest::addColumn<QList<MouseStep>>("steps");
+    QTest::addColumn<QList<QPoint>>("cells"); // image cells painted
+    QTest::addColumn<QString>("readout");
+    QTest::addColumn<int>("delivered"); // presses, moves and releases the canvas passed on
+    const QPoint border(1, 100), inside(100, 100);
+    QTest::newRow("hover on the border") << false << QList<MouseStep>{hover(border), hover(QPoint(387, 50))}
+                                         << QList<QPoint>() << "MousePoint" << 0;
+    QTest::newRow("hover just inside") << false << QList<MouseStep>{hover(QPoint(2, 2))} << QList<QPoint>()
+                                       << "(0,0)" << 1;
+    QTest::newRow("drag from the border, nothing until released")
+        << false
+        << QList<MouseStep>{press(border), drag(QPoint(50, 100)), drag(inside),
+                            drag(QPoint(-30, 100)), release(inside)}
+        << QList<QPoint>() << "MousePoint" << 0;
+    QTest::newRow("after a drag from the border, the next stroke paints")
+        << false
+        << QList<MouseStep>{press(border), drag(inside), release(inside), hover(inside), press(inside),
+                            release(inside)}
+        << QList<QPoint>{{8, 8}} << "(8,8)" << 3;
+    QTest::newRow("second button on the border during a refused drag")
+        << false
+        << QList<MouseStep>{press(border), {QEvent::MouseButtonPress, inside, Qt::RightButton,
+                                            Qt::LeftButton | Qt::RightButton},
+                            drag(inside, Qt::LeftButton | Qt::RightButton),
+                            {QEvent::MouseButtonRelease, inside, Qt::RightButton, Qt::LeftButton},
+                            release(inside)}
+        << QList<QPoint>() << "MousePoint" << 0;
+    // A drag that started inside keeps its positions wherever they go.
+    QTest::newRow("drag from inside out over the right border, thin")
+        << false << QList<MouseStep>{press(QPoint(380, 100)), drag(QPoint(386, 100)), drag(QPoint(420, 100)),
+                                     release(QPoint(420, 100))}
+        << QList<QPoint>{{31, 8}, {32, 8}} << "MousePoint" << 4;
+    QTest::newRow("drag from inside out over the left border, thick")
+        << true << QList<MouseStep>{press(QPoint(14, 100)), drag(QPoint(1, 100)), release(QPoint(1, 100))}
+        << QList<QPoint>{{1, 8}, {2, 8}, {1, 9}, {2, 9}, {0, 8}, {0, 9}} << "MousePoint" << 3;
+    QTest::newRow("drag from inside over the top border and back")
+        << true << QList<MouseStep>{press(QPoint(30, 2)), drag(QPoint(30, 0)), drag(QPoint(54, 14)),
+                                    release(QPoint(54, 14))}
+        << QList<QPoint>{{2, 0}, {3, 0}, {2, 1}, {3, 1}, {4, 1}, {5, 1}, {4, 2}, {5, 2}} << "(4,1)" << 4;
+}
+
+void TestForm1::strokesAtTheCanvasBorder()
+{
+    QFETCH(bool, thick);
+    QFETCH(QList<MouseStep>, steps);
+    QFETCH(QList<QPoint>, cells);
+    QFETCH(QString, readout);
+    QFETCH(int, delivered);
+    const QColor black(0, 0, 0);
+    w->PicRight->setBackColor(rgbColor(255, 0, 255)); // a right press would show
+    w->ChkFuto->setChecked(thick);
+    const ViewGrabs expected = withCells(grabViews(w), cells, black);
+    QSignalSpy pressed(w->PicEdit, &SurfaceView::pressed);
+    QSignalSpy moved(w->PicEdit, &SurfaceView::moved);
+    QSignalSpy released(w->PicEdit, &SurfaceView::released);
+
+    for (const MouseStep &step : steps)
+        send(w->PicEdit, step);
+    const ViewGrabs after = grabViews(w);
+    QCOMPARE(after.canvas, expected.canvas);
+    QCOMPARE(after.image, expected.image);
+    QCOMPARE(after.preview, expected.preview);
+    QCOMPARE(w->LblPoint->text(), readout);
+    QCOMPARE(pressed.count() + moved.count() + released.count(), delivered);
+    QVERIFY(!CustomPointer::isApplied(w->PicEdit));
+}
+
+void TestForm1::edgesOfTheColourSurfacesArePresses_data()
+{
+    QTest::addColumn<QString>("surface");
+    QTest::addColumn<QPoint>("pos");
+    QTest::addColumn<QColor>("left"); // the left slot after a left press; it starts red
+    const QColor grey(192, 192, 192), black(0, 0, 0);
+    QTest::newRow("eraser, top left") << "PicErazer" << QPoint(0, 0) << grey;
+    QTest::newRow("eraser, bottom right") << "PicErazer" << QPoint(49, 19) << grey;
+    QTest::newRow("palette, last column") << "picColorBox" << QPoint(142, 10) << black;
+    QTest::newRow("palette, just inside the last column") << "picColorBox" << QPoint(141, 10) << QColor(255, 0, 255);
+    QTest::newRow("palette, last row") << "picColorBox" << QPoint(60, 38) << black;
+    QTest::newRow("256 palette, last pixel") << "PicColor256" << QPoint(284, 284) << black;
+    QTest::newRow("256 palette, just inside the last pixel") << "PicColor256" << QPoint(283, 283)
+                                                             << QColor(255, 255, 255);
+}
+
+void TestForm1::edgesOfTheColourSurfacesArePresses()
+{
+    QFETCH(QString, surface);
+    QFETCH(QPoint, pos);
+    QFETCH(QColor, left);
+    QTest::mouseClick(w->cmd256, Qt::LeftButton); // shows the palette window
+    QWidget *target = surface == QLatin1String("PicColor256") ? static_cast<QWidget *>(w->frm256()->PicColor256)
+                                                              : w->findChild<SurfaceView *>(surface);
+    QVERIFY(target);
+    w->PicLeft->setBackColor(rgbColor(255, 0, 0));
+    send(target, press(pos));
+    QCOMPARE(w->PicLeft->backColor(), fromQRgb(left.rgb()));
+    QVERIFY(CustomPointer::isApplied(target));
+    send(target, release(pos));
 }
 
 void TestForm1::windowPixels_data()
