@@ -4,6 +4,7 @@
 
 #include <QMouseEvent>
 #include <QPaintEvent>
+#include <QResizeEvent>
 #include <QPainter>
 
 namespace dotwren {
@@ -83,6 +84,37 @@ void SurfaceView::paintEvent(QPaintEvent *event)
     const int b = borderWidth(m_border);
     if (b > 0 && !rect().adjusted(b, b, -b, -b).contains(event->rect()))
         drawBorder(p, rect(), m_border);
+}
+
+void SurfaceView::moveEvent(QMoveEvent *event)
+{
+    QWidget::moveEvent(event);
+    clipToContainer();
+}
+
+void SurfaceView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    clipToContainer();
+    for (QObject *child : children())
+        if (auto *view = qobject_cast<SurfaceView *>(child))
+            view->clipToContainer();
+}
+
+// Qt clips a child to its parent's rectangle, border included; a container's
+// children belong inside the border. A mask does that without a holder widget
+// between the two, and costs nothing while the child fits.
+void SurfaceView::clipToContainer()
+{
+    const auto *container = qobject_cast<const SurfaceView *>(parentWidget());
+    if (!container || container->border() == Border::None)
+        return;
+    const QRect inner(container->innerOrigin(), container->surface().size());
+    const QRect visible = (geometry() & inner).translated(-pos());
+    if (visible == rect())
+        clearMask();
+    else
+        setMask(visible);
 }
 
 void SurfaceView::mousePressEvent(QMouseEvent *event)

@@ -13,7 +13,8 @@ namespace dotwren {
 /// inner size, or shows one that lives elsewhere (the image surfaces). Only the
 /// rectangles the surface reports changed are repainted, and the raster is
 /// drawn without smoothing, so pixels stay square at any scale factor.
-/// An auto-sizing surface resizes the widget with it.
+/// An auto-sizing surface resizes the widget with it. Inside a view with a
+/// border, a view shows only what lies within that border, however large it grows.
 class SurfaceView : public QWidget
 {
     Q_OBJECT
@@ -58,9 +59,12 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void attach();
+    void clipToContainer();
     void surfaceChanged(const QRect &r);
 
     /// Whether the buttons now held began with a press on the surface.

@@ -18,6 +18,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace dotwren;
@@ -84,6 +85,15 @@ ViewGrabs withCells(ViewGrabs before, const QList<QPoint> &cells, QColor colour)
     return before;
 }
 
+/// A control's rectangle in its container, as the geometry table gives it.
+QRect tableRect(const char *name)
+{
+    for (const auto &c : form1geometry::Controls)
+        if (qstrcmp(c.name, name) == 0)
+            return c.rect;
+    return QRect();
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(MouseStep)
@@ -117,6 +127,8 @@ private slots:
 
     void windowPixels_data();
     void windowPixels();
+    void openedPictureStaysInsideItsFrame_data();
+    void openedPictureStaysInsideItsFrame();
 
     void quitClosesTheWindow();
 
@@ -535,6 +547,49 @@ void TestForm1::windowPixels()
     QFETCH(QColor, colour);
     const QImage client = w->centralWidget()->grab().toImage();
     QCOMPARE(client.pixelColor(pos), colour);
+}
+
+void TestForm1::openedPictureStaysInsideItsFrame_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("16 x 16") << QSize(16, 16);
+    QTest::newRow("45 x 45") << QSize(45, 45);
+    QTest::newRow("100 x 80") << QSize(100, 80);
+}
+
+void TestForm1::openedPictureStaysInsideItsFrame()
+{
+    QFETCH(QSize, size);
+    const QColor magenta(255, 0, 255);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("opened.bmp"));
+    QImage picture(size, QImage::Format_RGB32);
+    picture.fill(magenta);
+    QVERIFY(picture.save(path, "BMP"));
+
+    const QImage before = w->centralWidget()->grab().toImage();
+    prompts.answer(path);
+    QCOMPARE(w->files().open(), FileCommands::Result::Done);
+    QCOMPARE(w->image().picMonitor.size(), size);
+    const QImage after = w->centralWidget()->grab().toImage();
+
+    // Picture3's inner area shows its own green where the picture does not
+    // reach, the picture where it does, cut at the frame. Apart from the
+    // canvas and the preview, which show the picture, nothing else changes.
+    const QRect frame = tableRect("Picture3");
+    const QRect inner = frame.adjusted(2, 2, -2, -2);
+    const QRect shown = QRect(inner.topLeft() + QPoint(4, 4), size) & inner;
+    QImage expected = before;
+    const QRect canvasInner = tableRect("PicEdit").adjusted(2, 2, -2, -2);
+    const QRect preview = tableRect("PicMon_L").translated(tableRect("Picture4").topLeft() + QPoint(2, 2));
+    for (const QRect &r : {canvasInner, preview})
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                expected.setPixel(x, y, after.pixel(x, y));
+    for (int y = inner.top(); y <= inner.bottom(); ++y)
+        for (int x = inner.left(); x <= inner.right(); ++x)
+            expected.setPixelColor(x, y, shown.contains(x, y) ? magenta : QColor(128, 255, 128));
+    QCOMPARE(after, expected);
 }
 
 void TestForm1::quitClosesTheWindow()
