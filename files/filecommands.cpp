@@ -104,6 +104,12 @@ FileCommands::Result FileCommands::overwriteSave()
         return Result::NeedsName;
     case OverwriteFormat::Icon:
         return reportWrite(WriteIconFile(m_surfaces.picMonitor.raster(), m_filePath), IconKind, m_filePath);
+    case OverwriteFormat::Unsupported:
+        // Dotwren writes icons and bitmaps only; anything else under this
+        // name would no longer be what the name says.
+        m_prompts.message(QStringLiteral("この種類のファイルには上書き保存できないので，名前を付けて保存してね！"),
+                          MessageIcon::Information);
+        return Result::NeedsName;
     case OverwriteFormat::Bitmap:
         break;
     }

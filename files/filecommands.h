@@ -45,7 +45,9 @@ public:
     /// Asks for a name and writes the image as a bitmap, whatever the extension.
     Result saveAsBitmap();
     /// Writes the image over FilePath without asking, as an icon when the
-    /// file's name ends in ".ico" and as a bitmap otherwise.
+    /// file's name ends in ".ico" and as a bitmap when it ends in ".bmp",
+    /// ".dib" or "."; for any other kind it writes nothing and asks for a
+    /// save with a name.
     Result overwriteSave();
 
 private:

@@ -10,9 +10,13 @@ OverwriteFormat overwriteFormatFor(const QString &path)
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     if (dot < 0)
         return OverwriteFormat::NoName;
-    if (name.mid(dot + 1).compare(QLatin1String("ico"), Qt::CaseInsensitive) == 0)
+    const QStringView extension = QStringView(name).mid(dot + 1);
+    auto is = [&](const char *e) { return extension.compare(QLatin1String(e), Qt::CaseInsensitive) == 0; };
+    if (is("ico"))
         return OverwriteFormat::Icon;
-    return OverwriteFormat::Bitmap;
+    if (extension.isEmpty() || is("bmp") || is("dib"))
+        return OverwriteFormat::Bitmap;
+    return OverwriteFormat::Unsupported;
 }
 
 } // namespace dotwren

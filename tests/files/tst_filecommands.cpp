@@ -8,6 +8,7 @@
 #include "filefixtures.h"
 #include "support/scriptedprompts.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -190,7 +191,8 @@ void TestFileCommands::overwriteFormatRule_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<OverwriteFormat>("format");
-    const auto Icon = OverwriteFormat::Icon, Bitmap = OverwriteFormat::Bitmap, NoName = OverwriteFormat::NoName;
+    const auto Icon = OverwriteFormat::Icon, Bitmap = OverwriteFormat::Bitmap, NoName = OverwriteFormat::NoName,
+               Other = OverwriteFormat::Unsupported;
     QTest::newRow("smile.ico") << "/home/u/icons/smile.ico" << Icon;
     QTest::newRow("upper case") << "/home/u/icons/smile.ICO" << Icon;
     QTest::newRow("mixed case") << "C:/icons/smile.Ico" << Icon;
@@ -198,8 +200,15 @@ void TestFileCommands::overwriteFormatRule_data()
     QTest::newRow("folder with a dot") << "/home/u/my.icons/smile.ico" << Icon;
     QTest::newRow("hidden folders") << "/home/u/.local/share/icons/smile.ico" << Icon;
     QTest::newRow("two dots in the name") << "/home/u/smile.old.ico" << Icon;
-    QTest::newRow("ico in the middle") << "/home/u/smile.ico.old" << Bitmap;
-    QTest::newRow("any other extension") << "/home/u/smile.png" << Bitmap;
+    QTest::newRow("ico in the middle") << "/home/u/smile.ico.old" << Other;
+    QTest::newRow("dib") << "/home/u/smile.dib" << Bitmap;
+    QTest::newRow("DIB") << "/home/u/smile.DIB" << Bitmap;
+    QTest::newRow("BMP") << "/home/u/smile.BMP" << Bitmap;
+    QTest::newRow("bmp in a folder's name") << "/home/u/old.bmp/smile.png" << Other;
+    QTest::newRow("any other extension") << "/home/u/smile.png" << Other;
+    QTest::newRow("cursor") << "/home/u/arrow.cur" << Other;
+    QTest::newRow("a longer name ending in ico") << "/home/u/smile.icon" << Other;
+    QTest::newRow("hidden file") << "/home/u/.smile" << Other;
     QTest::newRow("name ending in a dot") << "/home/u/smile." << Bitmap;
     QTest::newRow("no dot anywhere") << "/home/u/smile" << NoName;
     QTest::newRow("dot only in a folder") << "/home/u/my.icons/smile" << NoName;
@@ -434,24 +443,43 @@ void TestFileCommands::overwriteBeforeAnyOpenAsksForAName()
 void TestFileCommands::overwriteSaveChoosesByTheFileName_data()
 {
     QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("original"); // what the file holds when it is opened
     QTest::addColumn<OverwriteFormat>("format");
-    QTest::newRow("smile.ico") << "smile.ico" << OverwriteFormat::Icon;
-    QTest::newRow("smile.ICO") << "smile.ICO" << OverwriteFormat::Icon;
-    QTest::newRow("smile.bmp") << "smile.bmp" << OverwriteFormat::Bitmap;
-    QTest::newRow("my.icons/smile.ico") << "my.icons/smile.ico" << OverwriteFormat::Icon;
-    QTest::newRow(".local/share/icons/smile.ico") << ".local/share/icons/smile.ico" << OverwriteFormat::Icon;
-    QTest::newRow("smile.old.ico") << "smile.old.ico" << OverwriteFormat::Icon;
-    QTest::newRow("smile.") << "smile." << OverwriteFormat::Bitmap;
-    QTest::newRow("my.icons/smile") << "my.icons/smile" << OverwriteFormat::NoName;
-    QTest::newRow("smile") << "smile" << OverwriteFormat::NoName;
+    const QByteArray bmp = bitmap24(patternImage(32, 32));
+    const QByteArray ico = iconFile({IconPicture{.value = [](int x, int y) { return quint32((x + y) % 16); }}});
+    QByteArray cur = ico;
+    cur[2] = 2; // a cursor: the same directory with type 2 and a hot spot where the planes were
+    cur[10] = 5;
+    cur[12] = 7;
+    auto encoded = [](const char *format) {
+        QByteArray out;
+        QBuffer buffer(&out);
+        buffer.open(QIODevice::WriteOnly);
+        patternImage(32, 32).save(&buffer, format);
+        return out;
+    };
+    QTest::newRow("smile.ico") << "smile.ico" << ico << OverwriteFormat::Icon;
+    QTest::newRow("smile.ICO") << "smile.ICO" << ico << OverwriteFormat::Icon;
+    QTest::newRow("smile.bmp") << "smile.bmp" << bmp << OverwriteFormat::Bitmap;
+    // Qt reads a file named .dib as a bitmap without its 14-byte file header.
+    QTest::newRow("smile.dib") << "smile.dib" << bmp.mid(14) << OverwriteFormat::Bitmap;
+    QTest::newRow("photo.png") << "photo.png" << encoded("PNG") << OverwriteFormat::Unsupported;
+    QTest::newRow("photo.jpg") << "photo.jpg" << encoded("JPEG") << OverwriteFormat::Unsupported;
+    QTest::newRow("arrow.cur") << "arrow.cur" << cur << OverwriteFormat::Unsupported;
+    QTest::newRow("my.icons/smile.ico") << "my.icons/smile.ico" << bmp << OverwriteFormat::Icon;
+    QTest::newRow(".local/share/icons/smile.ico") << ".local/share/icons/smile.ico" << bmp << OverwriteFormat::Icon;
+    QTest::newRow("smile.old.ico") << "smile.old.ico" << bmp << OverwriteFormat::Icon;
+    QTest::newRow("smile.") << "smile." << bmp << OverwriteFormat::Bitmap;
+    QTest::newRow("my.icons/smile") << "my.icons/smile" << bmp << OverwriteFormat::NoName;
+    QTest::newRow("smile") << "smile" << bmp << OverwriteFormat::NoName;
 }
 
 void TestFileCommands::overwriteSaveChoosesByTheFileName()
 {
     QFETCH(QString, name);
+    QFETCH(QByteArray, original);
     QFETCH(OverwriteFormat, format);
 
-    const QByteArray original = bitmap24(patternImage(32, 32));
     const QString path = makeFile(name, original);
     openGood(path);
     paintCell(*m_surfaces, 3, 4, rgbColor(255, 0, 0));
@@ -476,6 +504,15 @@ void TestFileCommands::overwriteSaveChoosesByTheFileName()
         QCOMPARE(m_prompts->messages.size(), 1);
         QCOMPARE(m_prompts->messages[0].text, QStringLiteral("名前がないので，名前を付けて保存してね！"));
         QCOMPARE(m_prompts->messages[0].icon, MessageIcon::None);
+        break;
+    case OverwriteFormat::Unsupported:
+        // Bitmap bytes under another kind's name would spoil the file.
+        QCOMPARE(result, Result::NeedsName);
+        QCOMPARE(written, original);
+        QCOMPARE(m_prompts->messages.size(), 1);
+        QCOMPARE(m_prompts->messages[0].text,
+                 QStringLiteral("この種類のファイルには上書き保存できないので，名前を付けて保存してね！"));
+        QCOMPARE(m_prompts->messages[0].icon, MessageIcon::Information);
         break;
     }
     QCOMPARE(m_commands->FilePath(), path);
