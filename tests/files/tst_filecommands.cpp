@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 using namespace dotwren;
 using namespace fixtures;
 
@@ -587,7 +589,7 @@ void TestFileCommands::failedSaveIsReported_data()
     for (const auto &[command, label] : {std::pair{Command::SaveIcon, "save as icon"},
                                          std::pair{Command::SaveBitmap, "save as bitmap"},
                                          std::pair{Command::Overwrite, "overwrite save"}}) {
-        for (const char *breakage : {"missing folder", "parent is a file", "directory in the way", "name too long to replace"})
+        for (const char *breakage : {"missing folder", "parent is a file", "directory in the way", "FIFO in the way"})
             QTest::addRow("%s, %s", label, breakage) << command << QString::fromLatin1(breakage);
     }
 }
@@ -599,8 +601,7 @@ void TestFileCommands::failedSaveIsReported()
 
     // The overwrite save needs an opened file; its folder or the file itself
     // is then broken, as when it is removed while the program runs.
-    const QString longName = QString(245, QLatin1Char('n')) + QStringLiteral(".ico");
-    const QString name = breakage == QLatin1String("name too long to replace") ? longName : QStringLiteral("target.ico");
+    const QString name = QStringLiteral("target.ico");
     const QByteArray original = bitmap24(patternImage(32, 32));
     const QString folder = m_dir->filePath(QStringLiteral("place"));
     const QString target = makeFile(QStringLiteral("place/") + name, original);
@@ -609,7 +610,6 @@ void TestFileCommands::failedSaveIsReported()
     paintCell(*m_surfaces, 1, 1, rgbColor(0, 0, 255));
     const Views before = viewsOf(*m_surfaces);
 
-    bool oldFileStays = false;
     if (breakage == QLatin1String("missing folder")) {
         QVERIFY(QDir(folder).removeRecursively());
     } else if (breakage == QLatin1String("parent is a file")) {
@@ -619,7 +619,8 @@ void TestFileCommands::failedSaveIsReported()
         QVERIFY(QFile::remove(target));
         QVERIFY(QDir().mkpath(target));
     } else {
-        oldFileStays = true;
+        QVERIFY(QFile::remove(target));
+        QVERIFY(::mkfifo(QFile::encodeName(target).constData(), 0666) == 0);
     }
     const QStringList listing = folderListing(m_dir->path());
     const QStringList placeListing = folderListing(folder);
@@ -637,8 +638,11 @@ void TestFileCommands::failedSaveIsReported()
     QVERIFY(viewsOf(*m_surfaces) == before);
     QCOMPARE(folderListing(m_dir->path()), listing);
     QCOMPARE(folderListing(folder), placeListing); // no temporary file left behind
-    if (oldFileStays)
-        QCOMPARE(readBytes(target), original);
+    if (breakage == QLatin1String("FIFO in the way")) {
+        struct stat st;
+        QVERIFY(::stat(QFile::encodeName(target).constData(), &st) == 0);
+        QVERIFY(S_ISFIFO(st.st_mode));
+    }
 }
 
 void TestFileCommands::readOnlyPlaces()
