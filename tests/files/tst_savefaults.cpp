@@ -1,0 +1,485 @@
+// Saves that meet a full disk, a folder or file the user may not write, or a
+// name that is not a plain file. Every row checks the message and that the
+// old file keeps each of its bytes.
+//
+// Some rows need a small disk (a tmpfs: mounted here when running as root, or
+// handed over in DOTWREN_SMALL_DISK), some need permissions that bind (not
+// root; CI runs this program a second time as an unprivileged user), and the
+// device row needs root to make a device node. Rows that cannot run here skip.
+
+#include "core/brush.h"
+#include "core/editorsurfaces.h"
+#include "files/bitmapfile.h"
+#include "files/filecommands.h"
+#include "files/iconfile.h"
+#include "filefixtures.h"
+#include "support/scriptedprompts.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <memory>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+using namespace dotwren;
+using namespace fixtures;
+
+using Result = FileCommands::Result;
+
+namespace {
+
+enum class Command { SaveIcon, SaveBitmap, Overwrite };
+
+enum class Fault {
+    None,
+    DiskFull,
+    ReadOnlyFolder,
+    ReadOnlyFolderDiskFull,
+    ReadOnlyFile,
+    ReadOnlyFileAndFolder,
+    FolderInTheWay,
+    MissingFolder,
+    ParentIsAFile,
+    Fifo,
+    FifoInReadOnlyFolder,
+    DeviceNode,
+    LinkToDevice,
+    LinkToFile,
+    NameTooLong,
+    PathTooLong,
+};
+
+// What the old file is before the save, if there is one.
+enum class OldFile { None, SmallIcon, SmallBitmap, LargeBitmap, TinyBitmap };
+
+// Whether the saved file is still the old inode (written in place) or a new
+// one (renamed over the old).
+enum class Inode { Unchecked, Same, New };
+
+const QString DiskFull = QStringLiteral("ディスクの空きが足りません。");
+const QString ReadOnlyFolder = QStringLiteral("保存先のフォルダに書き込む権限がありません。");
+const QString ReadOnlyFile = QStringLiteral("ファイルが書き込み禁止になっています。");
+const QString FolderInTheWay = QStringLiteral("同じ名前のフォルダがあるので保存できません。");
+const QString FolderMissing = QStringLiteral("保存先のフォルダがありません。");
+const QString ParentIsAFile = QStringLiteral("保存先がフォルダではなくファイルです。");
+const QString NotAFile = QStringLiteral("同じ名前のデバイスや FIFO などがあるので保存できません。");
+const QString NameTooLong = QStringLiteral("名前が長すぎます。短い名前を付けてください。");
+
+bool needsSmallDisk(Fault f)
+{
+    return f == Fault::DiskFull || f == Fault::ReadOnlyFolderDiskFull;
+}
+
+bool needsBindingPermissions(Fault f)
+{
+    switch (f) {
+    case Fault::ReadOnlyFolder:
+    case Fault::ReadOnlyFolderDiskFull:
+    case Fault::ReadOnlyFile:
+    case Fault::ReadOnlyFileAndFolder:
+    case Fault::FifoInReadOnlyFolder: return true;
+    default: return false;
+    }
+}
+
+bool locksFolder(Fault f)
+{
+    switch (f) {
+    case Fault::ReadOnlyFolder:
+    case Fault::ReadOnlyFolderDiskFull:
+    case Fault::ReadOnlyFileAndFolder:
+    case Fault::FifoInReadOnlyFolder: return true;
+    default: return false;
+    }
+}
+
+// Whether this user is kept out of a folder without write permission.
+bool permissionsBind()
+{
+    QTemporaryDir dir;
+    if (!dir.isValid() || ::chmod(QFile::encodeName(dir.path()).constData(), 0555) != 0)
+        return false;
+    const QByteArray probe = QFile::encodeName(dir.filePath(QStringLiteral("probe")));
+    const int fd = ::open(probe.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    const bool refused = fd < 0;
+    if (fd >= 0) {
+        ::close(fd);
+        ::unlink(probe.constData());
+    }
+    ::chmod(QFile::encodeName(dir.path()).constData(), 0700);
+    return refused;
+}
+
+/// A folder on a small file system that the test may fill.
+class SmallDisk
+{
+public:
+    SmallDisk()
+    {
+        const QByteArray given = qgetenv("DOTWREN_SMALL_DISK");
+        if (!given.isEmpty()) {
+            m_root = QString::fromLocal8Bit(given);
+            m_folder = std::make_unique<QTemporaryDir>(m_root + QStringLiteral("/row-XXXXXX"));
+            return;
+        }
+        if (::geteuid() != 0)
+            return;
+        m_mountPoint = std::make_unique<QTemporaryDir>();
+        const QByteArray at = QFile::encodeName(m_mountPoint->path());
+        if (::mount("tmpfs", at.constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=256k,mode=0777") != 0) {
+            qWarning("cannot mount a tmpfs: %s", strerror(errno));
+            m_mountPoint.reset();
+            return;
+        }
+        m_mounted = true;
+        m_root = m_mountPoint->path();
+        m_folder = std::make_unique<QTemporaryDir>(m_root + QStringLiteral("/row-XXXXXX"));
+    }
+    ~SmallDisk()
+    {
+        m_folder.reset();
+        if (m_mounted)
+            ::umount2(QFile::encodeName(m_mountPoint->path()).constData(), MNT_DETACH);
+    }
+
+    bool isValid() const { return m_folder && m_folder->isValid(); }
+    QString path() const { return m_folder->path(); }
+
+    /// Takes every free block with a file of its own, so the next write fails.
+    bool fill() const
+    {
+        const QByteArray filler = QFile::encodeName(m_folder->filePath(QStringLiteral("filler")));
+        const int fd = ::open(filler.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        if (fd < 0)
+            return false;
+        const QByteArray block(4096, 'f');
+        for (;;) {
+            if (::write(fd, block.constData(), size_t(block.size())) < 0)
+                break;
+        }
+        const bool full = errno == ENOSPC;
+        // Single bytes for whatever is left of the last block.
+        while (::write(fd, "f", 1) == 1) { }
+        ::close(fd);
+        return full;
+    }
+
+private:
+    QString m_root;
+    std::unique_ptr<QTemporaryDir> m_mountPoint;
+    std::unique_ptr<QTemporaryDir> m_folder;
+    bool m_mounted = false;
+};
+
+struct FileState
+{
+    bool exists = false;
+    mode_t type = 0;
+    ino_t inode = 0;
+    QByteArray bytes;
+};
+
+FileState stateOf(const QString &path)
+{
+    FileState s;
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return s;
+    s.exists = true;
+    s.type = st.st_mode & S_IFMT;
+    s.inode = st.st_ino;
+    if (S_ISREG(st.st_mode))
+        s.bytes = readBytes(path);
+    return s;
+}
+
+QStringList listing(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+QString kindOf(bool bitmap)
+{
+    return bitmap ? QStringLiteral("ビットマップ") : QStringLiteral("アイコン");
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Command)
+Q_DECLARE_METATYPE(Fault)
+Q_DECLARE_METATYPE(OldFile)
+Q_DECLARE_METATYPE(Inode)
+
+class TestSaveFaults : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void faults_data();
+    void faults();
+    void replaceKeepsPermissions();
+
+private:
+    bool m_permissionsBind = false;
+};
+
+void TestSaveFaults::initTestCase()
+{
+    m_permissionsBind = permissionsBind();
+    qInfo("running as uid %d; permissions %s", int(::geteuid()), m_permissionsBind ? "bind" : "do not bind");
+}
+
+void TestSaveFaults::faults_data()
+{
+    QTest::addColumn<Fault>("fault");
+    QTest::addColumn<Command>("command");
+    QTest::addColumn<OldFile>("old");
+    QTest::addColumn<QString>("reason"); // empty: the save succeeds
+    QTest::addColumn<Inode>("inode");
+
+    const auto Icon = Command::SaveIcon, Bitmap = Command::SaveBitmap, Overwrite = Command::Overwrite;
+    const auto U = Inode::Unchecked;
+
+    // Under Qt's 16 KB write buffer the disk-full error came only when the
+    // buffer was flushed, and was lost there.
+    QTest::newRow("disk full, small icon, overwrite") << Fault::DiskFull << Overwrite << OldFile::SmallIcon << DiskFull << U;
+    QTest::newRow("disk full, small icon, save as icon") << Fault::DiskFull << Icon << OldFile::SmallIcon << DiskFull << U;
+    QTest::newRow("disk full, small bitmap, save as bitmap") << Fault::DiskFull << Bitmap << OldFile::SmallBitmap << DiskFull << U;
+    QTest::newRow("disk full, large bitmap, overwrite") << Fault::DiskFull << Overwrite << OldFile::LargeBitmap << DiskFull << U;
+    QTest::newRow("disk full, large bitmap, save as bitmap") << Fault::DiskFull << Bitmap << OldFile::LargeBitmap << DiskFull << U;
+    QTest::newRow("disk full, new file") << Fault::DiskFull << Bitmap << OldFile::None << DiskFull << U;
+
+    QTest::newRow("read-only folder, writable file: written in place")
+        << Fault::ReadOnlyFolder << Overwrite << OldFile::SmallBitmap << QString() << Inode::Same;
+    QTest::newRow("read-only folder, writable file, disk full")
+        << Fault::ReadOnlyFolderDiskFull << Bitmap << OldFile::TinyBitmap << DiskFull << U;
+    QTest::newRow("read-only folder, new file") << Fault::ReadOnlyFolder << Icon << OldFile::None << ReadOnlyFolder << U;
+    QTest::newRow("read-only file") << Fault::ReadOnlyFile << Overwrite << OldFile::SmallIcon << ReadOnlyFile << U;
+    QTest::newRow("read-only file in a read-only folder")
+        << Fault::ReadOnlyFileAndFolder << Bitmap << OldFile::SmallBitmap << ReadOnlyFile << U;
+
+    QTest::newRow("path is a folder") << Fault::FolderInTheWay << Icon << OldFile::None << FolderInTheWay << U;
+    QTest::newRow("folder missing") << Fault::MissingFolder << Bitmap << OldFile::None << FolderMissing << U;
+    QTest::newRow("folder removed under the opened file") << Fault::MissingFolder << Overwrite << OldFile::SmallIcon << FolderMissing << U;
+    QTest::newRow("parent is a file") << Fault::ParentIsAFile << Icon << OldFile::None << ParentIsAFile << U;
+
+    QTest::newRow("FIFO") << Fault::Fifo << Overwrite << OldFile::SmallIcon << NotAFile << U;
+    QTest::newRow("FIFO, save as bitmap") << Fault::Fifo << Bitmap << OldFile::None << NotAFile << U;
+    QTest::newRow("FIFO in a read-only folder") << Fault::FifoInReadOnlyFolder << Icon << OldFile::None << NotAFile << U;
+    QTest::newRow("device node") << Fault::DeviceNode << Bitmap << OldFile::None << NotAFile << U;
+    QTest::newRow("link to a device") << Fault::LinkToDevice << Icon << OldFile::None << NotAFile << U;
+
+    QTest::newRow("link to a file: the target is replaced") << Fault::LinkToFile << Icon << OldFile::SmallBitmap << QString() << Inode::New;
+    QTest::newRow("plain replace gives a new inode") << Fault::None << Overwrite << OldFile::SmallIcon << QString() << Inode::New;
+    QTest::newRow("long name that the system allows") << Fault::None << Bitmap << OldFile::None << QString() << U;
+
+    QTest::newRow("name longer than the system allows") << Fault::NameTooLong << Icon << OldFile::None << NameTooLong << U;
+    QTest::newRow("path longer than the system allows") << Fault::PathTooLong << Bitmap << OldFile::None << NameTooLong << U;
+}
+
+void TestSaveFaults::faults()
+{
+    QFETCH(Fault, fault);
+    QFETCH(Command, command);
+    QFETCH(OldFile, old);
+    QFETCH(QString, reason);
+    QFETCH(Inode, inode);
+
+    if (needsBindingPermissions(fault) && !m_permissionsBind)
+        QSKIP("Permissions do not bind for this user (root); the unprivileged run covers this row.");
+    if (fault == Fault::DeviceNode && ::geteuid() != 0)
+        QSKIP("Only root makes device nodes.");
+
+    QTemporaryDir scratch;
+    QVERIFY(scratch.isValid());
+    std::unique_ptr<SmallDisk> disk;
+    if (needsSmallDisk(fault)) {
+        disk = std::make_unique<SmallDisk>();
+        if (!disk->isValid())
+            QSKIP("No small disk to fill: needs root, or DOTWREN_SMALL_DISK.");
+    }
+    const QString base = disk ? disk->path() : scratch.path();
+    const QString folder = base + QStringLiteral("/place");
+    QVERIFY(QDir().mkpath(folder));
+
+    const bool bitmapName = old == OldFile::None ? command == Command::SaveBitmap : old != OldFile::SmallIcon;
+    QString name = bitmapName ? QStringLiteral("target.bmp") : QStringLiteral("target.ico");
+    if (QTest::currentDataTag() == QByteArrayLiteral("long name that the system allows"))
+        name = QString(250, QLatin1Char('n')) + QStringLiteral(".bmp");
+    QString target = folder + QLatin1Char('/') + name;
+    // Where the bytes end up: the link's target for the link rows.
+    QString written = target;
+
+    // The old file, and the picture the image is taken from.
+    QByteArray oldBytes;
+    QImage picture;
+    switch (old) {
+    case OldFile::None: picture = patternImage(32, 32); break;
+    case OldFile::SmallIcon:
+        picture = patternImage(32, 32);
+        oldBytes = encodeIcon(makeIcon(filledImage(32, 32, rgbColor(0, 0, 255))));
+        break;
+    case OldFile::SmallBitmap:
+        picture = patternImage(32, 32);
+        oldBytes = bitmap24(filledImage(32, 32, rgbColor(0, 128, 0)));
+        break;
+    case OldFile::LargeBitmap:
+        picture = patternImage(100, 80);
+        oldBytes = bitmap24(filledImage(100, 80, rgbColor(128, 0, 0)));
+        break;
+    case OldFile::TinyBitmap:
+        // 102 bytes, replaced by a picture that needs several more blocks.
+        picture = patternImage(100, 80);
+        oldBytes = bitmap24(filledImage(4, 4, rgbColor(128, 0, 128)));
+        break;
+    }
+    if (fault == Fault::LinkToFile) {
+        written = scratch.filePath(QStringLiteral("real.bmp"));
+        QVERIFY(writeBytes(written, oldBytes));
+        QVERIFY(QFile::link(written, target));
+    } else if (old != OldFile::None) {
+        QVERIFY(writeBytes(target, oldBytes));
+    }
+
+    EditorSurfaces surfaces;
+    ScriptedPrompts prompts;
+    FileCommands commands(surfaces, prompts, scratch.path());
+    const QString source = command == Command::Overwrite ? target : scratch.filePath(QStringLiteral("source.bmp"));
+    if (command != Command::Overwrite)
+        QVERIFY(writeBytes(source, bitmap24(picture)));
+    prompts.answer(source);
+    QCOMPARE(commands.open(), Result::Done);
+    if (command == Command::Overwrite) {
+        // The opened picture is painted on, so a written file differs from the old one.
+        QVERIFY(paintStep(surfaces, MouseButtons::Left, QPointF(6, 6), rgbColor(255, 255, 0), TransparentColor, false));
+    }
+    QVERIFY(prompts.messages.isEmpty());
+    const QImage image = surfaces.picMonitor.raster();
+    const bool writesBitmap = command == Command::Overwrite ? bitmapName : command == Command::SaveBitmap;
+    const QByteArray newBytes = writesBitmap ? encodeBitmap(image) : encodeIcon(makeIcon(image));
+
+    // Now break the place.
+    const QByteArray folderPath = QFile::encodeName(folder);
+    const QByteArray targetPath = QFile::encodeName(target);
+    const QString fifoTarget = folder + QStringLiteral("/fifo-or-device");
+    switch (fault) {
+    case Fault::None:
+    case Fault::LinkToFile:
+    case Fault::ReadOnlyFolder:
+    case Fault::ReadOnlyFolderDiskFull:
+    case Fault::DiskFull: break;
+    case Fault::ReadOnlyFile:
+    case Fault::ReadOnlyFileAndFolder: QVERIFY(::chmod(targetPath.constData(), 0444) == 0); break;
+    case Fault::FolderInTheWay: QVERIFY(QDir().mkpath(target)); break;
+    case Fault::MissingFolder:
+        QVERIFY(QDir(folder).removeRecursively());
+        break;
+    case Fault::ParentIsAFile:
+        QVERIFY(QDir(folder).removeRecursively());
+        QVERIFY(writeBytes(folder, "a file where the folder was"));
+        break;
+    case Fault::Fifo:
+    case Fault::FifoInReadOnlyFolder:
+        if (old != OldFile::None)
+            QVERIFY(QFile::remove(target));
+        QVERIFY(::mkfifo(targetPath.constData(), 0666) == 0);
+        break;
+    case Fault::DeviceNode:
+        // The same device as /dev/null, made where a mistaken save could only
+        // replace the node.
+        QVERIFY2(::mknod(targetPath.constData(), S_IFCHR | 0666, makedev(1, 3)) == 0, strerror(errno));
+        break;
+    case Fault::LinkToDevice:
+        if (::geteuid() == 0)
+            QVERIFY(::mknod(QFile::encodeName(fifoTarget).constData(), S_IFCHR | 0666, makedev(1, 3)) == 0);
+        // Not root: /dev is not writable, so even a mistaken save cannot replace /dev/null.
+        QVERIFY(QFile::link(::geteuid() == 0 ? fifoTarget : QStringLiteral("/dev/null"), target));
+        break;
+    case Fault::NameTooLong:
+        target = folder + QLatin1Char('/') + QString(300, QLatin1Char('n')) + QStringLiteral(".ico");
+        written = target;
+        break;
+    case Fault::PathTooLong:
+        target = folder;
+        for (int i = 0; i < 25; ++i)
+            target += QLatin1Char('/') + QString(200, QLatin1Char('d'));
+        target += QStringLiteral("/x.bmp");
+        written = target;
+        break;
+    }
+    if (locksFolder(fault))
+        QVERIFY(::chmod(folderPath.constData(), 0555) == 0);
+    auto unlock = qScopeGuard([&] { ::chmod(folderPath.constData(), 0755); });
+    if (disk && fault != Fault::None)
+        QVERIFY(disk->fill());
+
+    const FileState before = stateOf(written);
+    const QStringList folderBefore = listing(folder);
+    const QStringList baseBefore = listing(base);
+
+    if (command != Command::Overwrite)
+        prompts.answer(target);
+    const Result result = command == Command::SaveIcon ? commands.saveAsIcon()
+        : command == Command::SaveBitmap               ? commands.saveAsBitmap()
+                                                       : commands.overwriteSave();
+    const FileState after = stateOf(written);
+
+    if (reason.isEmpty()) {
+        QVERIFY2(prompts.messages.isEmpty(), prompts.messages.isEmpty() ? "" : qPrintable(prompts.messages[0].text));
+        QCOMPARE(result, Result::Done);
+        QVERIFY(after.exists);
+        QCOMPARE(after.type, mode_t(S_IFREG));
+        QCOMPARE(after.bytes, newBytes);
+        if (inode == Inode::Same)
+            QCOMPARE(after.inode, before.inode);
+        else if (inode == Inode::New)
+            QVERIFY(after.inode != before.inode);
+        if (fault == Fault::LinkToFile)
+            QVERIFY(QFileInfo(target).isSymLink());
+        return;
+    }
+
+    QCOMPARE(result, Result::Failed);
+    QCOMPARE(prompts.messages.size(), 1);
+    QCOMPARE(prompts.messages[0].icon, MessageIcon::Critical);
+    QCOMPARE(prompts.messages[0].text, QStringLiteral("%1として保存できませんでした。\n\n保存先: %2\n理由: %3")
+                                           .arg(kindOf(writesBitmap), QDir::toNativeSeparators(target), reason));
+    // Nothing written, nothing left behind: the old file, or its absence, stays.
+    QCOMPARE(after.exists, before.exists);
+    QCOMPARE(after.type, before.type);
+    QCOMPARE(after.inode, before.inode);
+    QCOMPARE(after.bytes, before.bytes);
+    if (old != OldFile::None && before.type == S_IFREG)
+        QCOMPARE(after.bytes, oldBytes);
+    QCOMPARE(listing(folder), folderBefore);
+    QCOMPARE(listing(base), baseBefore);
+}
+
+void TestSaveFaults::replaceKeepsPermissions()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("kept.bmp"));
+    QVERIFY(writeBytes(path, bitmap24(patternImage(8, 8))));
+    QVERIFY(::chmod(QFile::encodeName(path).constData(), 0640) == 0);
+
+    EditorSurfaces surfaces;
+    ScriptedPrompts prompts;
+    FileCommands commands(surfaces, prompts, dir.path());
+    prompts.answer(path);
+    QCOMPARE(commands.saveAsBitmap(), Result::Done);
+    struct stat st;
+    QVERIFY(::stat(QFile::encodeName(path).constData(), &st) == 0);
+    QCOMPARE(st.st_mode & 07777, mode_t(0640));
+    QCOMPARE(readBytes(path), encodeBitmap(surfaces.picMonitor.raster()));
+}
+
+QTEST_GUILESS_MAIN(TestSaveFaults)
+#include "tst_savefaults.moc"
