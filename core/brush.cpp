@@ -13,23 +13,6 @@ int cellOf(double canvasCoordinate)
     return int(std::floor(canvasCoordinate / EditorSurfaces::CellPitch));
 }
 
-namespace {
-
-void paintCanvasCell(Surface &canvas, int c, int r, Color color)
-{
-    const int p = EditorSurfaces::CellPitch;
-    canvas.fillBox(p * c + 1, p * r + 1, p * c + p - 1, p * r + p - 1, color);
-}
-
-// The block's four pixels get one colour, so one fill gives the same result as
-// four single writes and reports one rectangle to repaint instead of four.
-void paintPreviewBlock(Surface &preview, int c, int r, Color color)
-{
-    preview.fillBox(2 * c, 2 * r, 2 * c + 1, 2 * r + 1, color);
-}
-
-} // namespace
-
 bool paintStep(EditorSurfaces &s, int buttons, QPointF pos, Color left, Color right, bool thick)
 {
     if (buttons == 0)
@@ -42,13 +25,15 @@ bool paintStep(EditorSurfaces &s, int buttons, QPointF pos, Color left, Color ri
     const int cells = thick ? 2 : 1;
     for (int r = cy; r < cy + cells; ++r)
         for (int c = cx; c < cx + cells; ++c)
-            paintCanvasCell(s.PicEdit, c, r, color);
+            s.PicEdit.fillBox(cellRects(c, r).canvasSquare, color);
     for (int r = cy; r < cy + cells; ++r)
         for (int c = cx; c < cx + cells; ++c)
             s.picMonitor.setPixel(c, r, color);
+    // A block's four pixels get one colour, so one fill gives the same result
+    // as four single writes and reports one rectangle to repaint instead of four.
     for (int r = cy; r < cy + cells; ++r)
         for (int c = cx; c < cx + cells; ++c)
-            paintPreviewBlock(s.PicMon_L, c, r, color);
+            s.PicMon_L.fillBox(cellRects(c, r).previewBlock, color);
     return true;
 }
 

@@ -2,6 +2,8 @@
 
 #include "core/surface.h"
 
+#include <QRect>
+
 namespace dotwren {
 
 /// The image and its two magnified views. The image is the raster of picMonitor;
@@ -12,11 +14,31 @@ struct EditorSurfaces
     static constexpr int CellPitch = 12;
     static constexpr int PreviewPitch = 2;
 
-    Surface PicEdit{QSize(384, 384), TransparentColor, Surface::Sizing::Fixed};
-    Surface picMonitor{QSize(32, 32), TransparentColor, Surface::Sizing::AutoSize};
-    // One column and row more than the 64 x 64 the image needs; a thick brush
-    // just past the edge still reaches them.
-    Surface PicMon_L{QSize(65, 65), TransparentColor, Surface::Sizing::AutoSize};
+    Surface PicEdit{QSize(ImageCells * CellPitch, ImageCells * CellPitch), TransparentColor, Surface::Sizing::Fixed};
+    Surface picMonitor{QSize(ImageCells, ImageCells), TransparentColor, Surface::Sizing::AutoSize};
+    // One column and row more than the image needs; a thick brush just past
+    // the edge still reaches them.
+    Surface PicMon_L{QSize(ImageCells * PreviewPitch + 1, ImageCells * PreviewPitch + 1), TransparentColor,
+                     Surface::Sizing::AutoSize};
 };
+
+/// Where one image pixel shows on the two views.
+struct CellRects
+{
+    /// On PicEdit: the cell without its first column and row, which stay the
+    /// back colour and form the grid between cells.
+    QRect canvasSquare;
+    /// On PicMon_L.
+    QRect previewBlock;
+};
+
+/// For image pixel (x, y); also for pixels outside the image, whose rectangles
+/// the surfaces clip.
+constexpr CellRects cellRects(int x, int y)
+{
+    constexpr int cell = EditorSurfaces::CellPitch;
+    constexpr int block = EditorSurfaces::PreviewPitch;
+    return {QRect(cell * x + 1, cell * y + 1, cell - 1, cell - 1), QRect(block * x, block * y, block, block)};
+}
 
 } // namespace dotwren

@@ -43,6 +43,10 @@ class TestBrush : public QObject
 {
     Q_OBJECT
 private slots:
+    void editorSurfaces_data();
+    void editorSurfaces();
+    void cellRects_data();
+    void cellRects();
     void cellOfFloors_data();
     void cellOfFloors();
     void slotRule_data();
@@ -55,6 +59,54 @@ private slots:
     void readout_data();
     void readout();
 };
+
+void TestBrush::editorSurfaces_data()
+{
+    QTest::addColumn<int>("which");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("autoSize");
+    // The canvas is exactly 32 cells of 12; the preview one more than 32 blocks of 2.
+    QTest::newRow("PicEdit") << 0 << QSize(384, 384) << false;
+    QTest::newRow("picMonitor") << 1 << QSize(32, 32) << true;
+    QTest::newRow("PicMon_L") << 2 << QSize(65, 65) << true;
+}
+
+void TestBrush::editorSurfaces()
+{
+    QFETCH(int, which);
+    QFETCH(QSize, size);
+    QFETCH(bool, autoSize);
+    const EditorSurfaces s;
+    const Surface *surfaces[] = {&s.PicEdit, &s.picMonitor, &s.PicMon_L};
+    const Surface &surface = *surfaces[which];
+    QCOMPARE(surface.size(), size);
+    QCOMPARE(surface.autoSize(), autoSize);
+    QCOMPARE(surface.backColor(), TransparentColor);
+}
+
+void TestBrush::cellRects_data()
+{
+    QTest::addColumn<QPoint>("pixel");
+    QTest::addColumn<QRect>("canvasSquare");
+    QTest::addColumn<QRect>("previewBlock");
+    auto corners = [](int x1, int y1, int x2, int y2) { return QRect(QPoint(x1, y1), QPoint(x2, y2)); };
+    QTest::newRow("(0,0)") << QPoint(0, 0) << corners(1, 1, 11, 11) << corners(0, 0, 1, 1);
+    QTest::newRow("(5,17)") << QPoint(5, 17) << corners(61, 205, 71, 215) << corners(10, 34, 11, 35);
+    QTest::newRow("(31,31) ends at the canvas edge") << QPoint(31, 31) << corners(373, 373, 383, 383)
+                                                     << corners(62, 62, 63, 63);
+    QTest::newRow("(32,0) beyond the image") << QPoint(32, 0) << corners(385, 1, 395, 11) << corners(64, 0, 65, 1);
+    QTest::newRow("(-1,2) left of it") << QPoint(-1, 2) << corners(-11, 25, -1, 35) << corners(-2, 4, -1, 5);
+}
+
+void TestBrush::cellRects()
+{
+    QFETCH(QPoint, pixel);
+    QFETCH(QRect, canvasSquare);
+    QFETCH(QRect, previewBlock);
+    const CellRects at = dotwren::cellRects(pixel.x(), pixel.y());
+    QCOMPARE(at.canvasSquare, canvasSquare);
+    QCOMPARE(at.previewBlock, previewBlock);
+}
 
 void TestBrush::cellOfFloors_data()
 {
