@@ -26,10 +26,7 @@ PaletteWindow::PaletteWindow()
     setAttribute(Qt::WA_DeleteOnClose);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFixedSize(ClientSize);
-    // Until the program icon is built in, the desktop's default icon stays.
-    const QIcon icon(QStringLiteral(":/pictures/program.png"));
-    if (!icon.isNull())
-        setWindowIcon(icon);
+    setWindowIcon(QIcon(QStringLiteral(":/pictures/program.png")));
 
     PicColor256 = new SurfaceView(QStringLiteral("PicColor256"), frm256geometry::PicColor256, Border::None,
                                   rgbColor(0, 0, 0), this);

@@ -15,7 +15,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFile>
 #include <QFontDatabase>
 #include <QImageReader>
 #include <QKeyEvent>
@@ -153,8 +152,7 @@ AboutWindow::AboutWindow(Prompts &prompts, QWidget *parent, AboutServices servic
     setAttribute(Qt::WA_DeleteOnClose);
     setFixedSize(geo::ClientSize);
     setFont(windowFont());
-    if (QFile::exists(ProgramIconPath))
-        setWindowIcon(QIcon(ProgramIconPath));
+    setWindowIcon(QIcon(ProgramIconPath));
 
     createControls();
     loadStep();

@@ -10,7 +10,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QFile>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
@@ -127,15 +126,9 @@ void TestFrm256::windowIsFixedAndOwnsATaskBarEntry()
 
 void TestFrm256::programIcon()
 {
-    const QString path = QStringLiteral(":/pictures/program.png");
     PaletteWindow w;
     w.setAttribute(Qt::WA_DeleteOnClose, false);
-    if (!QFile::exists(path)) {
-        // Without the picture the window keeps the desktop's default icon.
-        QCOMPARE(w.windowIcon().cacheKey(), QApplication::windowIcon().cacheKey());
-        return;
-    }
-    const QImage expected(path);
+    const QImage expected(QStringLiteral(":/pictures/program.png"));
     QVERIFY(!expected.isNull());
     QVERIFY(sameImage(w.windowIcon().pixmap(expected.size()).toImage(), expected));
 }
