@@ -134,9 +134,21 @@ void styleLink(QLabel *label)
 
 } // namespace
 
-AboutWindow::AboutWindow(Prompts &prompts, QWidget *parent, AboutServices services)
+AboutTexts AboutTexts::fromBuild()
+{
+    return {.makerName = QString::fromUtf8(buildinfo::makerName),
+            .homepageCaption = QString::fromUtf8(buildinfo::homepageCaption),
+            .homepageUrl = QString::fromUtf8(buildinfo::homepageUrl),
+            .mailAddress = QString::fromUtf8(buildinfo::mailAddress),
+            .rightsNotice = QString::fromUtf8(buildinfo::rightsNotice),
+            .creditLine1 = QString::fromUtf8(buildinfo::creditLine1),
+            .creditLine2 = QString::fromUtf8(buildinfo::creditLine2)};
+}
+
+AboutWindow::AboutWindow(Prompts &prompts, QWidget *parent, AboutServices services, AboutTexts texts)
     : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
     , m_prompts(prompts)
+    , m_texts(std::move(texts))
     , m_services(services)
 {
     if (!m_services.registry)
@@ -198,7 +210,7 @@ void AboutWindow::createControls()
     picIcon->surface().placePicture(QImage(FacePath));
 
     Label6 = makeLabel(new QLabel(this), "Label6", geo::Label6,
-                       QStringLiteral("製作者 :") + QString::fromUtf8(buildinfo::makerName));
+                       QStringLiteral("製作者 :") + m_texts.makerName);
 
     cmdSysInfo = new QPushButton(QStringLiteral("ｼｽﾃﾑ情報(&S)..."), this);
     cmdSysInfo->setObjectName(QStringLiteral("cmdSysInfo"));
@@ -207,20 +219,20 @@ void AboutWindow::createControls()
     cmdSysInfo->setAutoDefault(true);
     connect(cmdSysInfo, &QPushButton::clicked, this, &AboutWindow::cmdSysInfoClick);
 
-    Label2 = makeLabel(new QLabel(this), "Label2", geo::Label2, QString::fromUtf8(buildinfo::homepageCaption));
+    Label2 = makeLabel(new QLabel(this), "Label2", geo::Label2, m_texts.homepageCaption);
 
     Label1 = makeLabel(new ClickLabel([this] { label1Click(); }, this), "Label1", QRect(geo::Label1, QSize()),
-                       QString::fromUtf8(buildinfo::homepageUrl));
+                       m_texts.homepageUrl);
     styleLink(Label1);
     Label1->adjustSize();
 
     Label5 = makeLabel(new QLabel(this), "Label5", geo::Label5, QStringLiteral("     E-Mail     :"));
 
     LblMail = makeLabel(new ClickLabel([this] { lblMailClick(); }, this), "LblMail", geo::LblMail,
-                        QString::fromUtf8(buildinfo::mailAddress));
+                        m_texts.mailAddress);
     styleLink(LblMail);
 
-    Label3 = makeLabel(new QLabel(this), "Label3", geo::Label3, QString::fromUtf8(buildinfo::rightsNotice));
+    Label3 = makeLabel(new QLabel(this), "Label3", geo::Label3, m_texts.rightsNotice);
 
     Picture1 = new SurfaceView(QStringLiteral("Picture1"), geo::Picture1, Border::Sunken, geo::StripColor, this);
     // Picture2 may stand partly outside the strip; this holder clips it to
@@ -250,8 +262,7 @@ void AboutWindow::loadStep()
 
     Timer1->stop();
     Timer1->setInterval(10);
-    m_creditText = QString::fromUtf8(buildinfo::creditLine1) + QStringLiteral("\r\n") + QString(2, QChar(0x3000))
-        + QString::fromUtf8(buildinfo::creditLine2);
+    m_creditText = m_texts.creditLine1 + QStringLiteral("\r\n") + QString(2, QChar(0x3000)) + m_texts.creditLine2;
     printCredit();
     Timer1->start();
 }
@@ -305,9 +316,8 @@ void AboutWindow::label1Click()
 
 void AboutWindow::lblMailClick()
 {
-    const QString address = QString::fromUtf8(buildinfo::mailAddress);
-    if (!address.isEmpty())
-        m_services.links->open(QStringLiteral("mailto:") + address);
+    if (!m_texts.mailAddress.isEmpty())
+        m_services.links->open(QStringLiteral("mailto:") + m_texts.mailAddress);
 }
 
 void AboutWindow::cmdSysInfoClick()

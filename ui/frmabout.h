@@ -32,6 +32,22 @@ struct AboutServices
     LinkOpener *links = nullptr;
 };
 
+/// The texts that name whoever builds and distributes Dotwren. An empty
+/// address shows no link.
+struct AboutTexts
+{
+    QString makerName;
+    QString homepageCaption;
+    QString homepageUrl;
+    QString mailAddress;
+    QString rightsNotice;
+    QString creditLine1;
+    QString creditLine2;
+
+    /// The texts this build was configured with.
+    static AboutTexts fromBuild();
+};
+
 /// The About window: title, version, description, the maker's details and
 /// links, the scrolling credit, and a button that starts the system
 /// information program. It is modeless, deletes itself when closed and runs
@@ -47,7 +63,8 @@ class AboutWindow : public QWidget
 public:
     /// `prompts` and the services must outlive the window. With a parent the
     /// window stays off the task bar and is destroyed with it at the latest.
-    explicit AboutWindow(Prompts &prompts, QWidget *parent = nullptr, AboutServices services = {});
+    explicit AboutWindow(Prompts &prompts, QWidget *parent = nullptr, AboutServices services = {},
+                         AboutTexts texts = AboutTexts::fromBuild());
     ~AboutWindow() override;
 
     /// The two credit lines, joined by a carriage return and a line feed:
@@ -97,6 +114,7 @@ private:
     void cmdSysInfoClick();
 
     Prompts &m_prompts;
+    AboutTexts m_texts;
     std::unique_ptr<Registry> m_ownRegistry;
     std::unique_ptr<FileProbe> m_ownFiles;
     std::unique_ptr<ProgramLauncher> m_ownLauncher;

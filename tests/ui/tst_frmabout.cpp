@@ -1,4 +1,3 @@
-#include "buildinfo.h"
 #include "core/programinfo.h"
 #include "platform/fileprobe.h"
 #include "platform/linkopener.h"
@@ -55,7 +54,20 @@ public:
     QStringList opened;
 };
 
-/// The About window over services that tests can read back.
+/// Maker's texts of the tests' own, none of them empty.
+AboutTexts testTexts()
+{
+    return {.makerName = QStringLiteral("試験の製作者"),
+            .homepageCaption = QStringLiteral("ホームページ :"),
+            .homepageUrl = QStringLiteral("https://example.invalid/dotwren"),
+            .mailAddress = QStringLiteral("maker@example.invalid"),
+            .rightsNotice = QStringLiteral("無断転載を禁じます"),
+            .creditLine1 = QStringLiteral("試験のクレジット"),
+            .creditLine2 = QStringLiteral("二行目")};
+}
+
+/// The About window over services that tests can read back, with the texts
+/// this build was configured with unless a test gives its own.
 struct Fixture
 {
     MemoryRegistry registry;
@@ -63,10 +75,11 @@ struct Fixture
     FakeLauncher launcher;
     FakeLinks links;
     ScriptedPrompts prompts;
+    AboutTexts texts = AboutTexts::fromBuild();
 
     AboutWindow *open()
     {
-        auto *w = new AboutWindow(prompts, nullptr, AboutServices{&registry, &files, &launcher, &links});
+        auto *w = new AboutWindow(prompts, nullptr, AboutServices{&registry, &files, &launcher, &links}, texts);
         w->show();
         if (!QTest::qWaitForWindowExposed(w))
             qWarning("About window not exposed");
@@ -118,12 +131,14 @@ private slots:
     void closing();
     void enterOnSysInfoPressesIt();
     void sysInfoButton();
+    void links_data();
     void links();
 
     void creditModelTicks_data();
     void creditModelTicks();
     void unitsToPixels_data();
     void unitsToPixels();
+    void creditOnTheWidget_data();
     void creditOnTheWidget();
     void creditClippedByTheStrip();
     void timerDrivesTheCredit();
@@ -166,18 +181,15 @@ void TestFrmAbout::texts_data()
     QTest::addColumn<QString>("text");
 
     QTest::newRow("title") << "lblTitle" << QStringLiteral("Dotwren ドットレン");
-    QTest::newRow("version") << "lblVersion"
-                             << QStringLiteral("ﾊﾞｰｼﾞｮﾝ %1.%2.%3")
-                                    .arg(buildinfo::versionMajor)
-                                    .arg(buildinfo::versionMinor)
-                                    .arg(buildinfo::versionPatch);
+    // The version as CMake's project() states it, not as the program composes it.
+    QTest::newRow("version") << "lblVersion" << QStringLiteral("ﾊﾞｰｼﾞｮﾝ " DOTWREN_PROJECT_VERSION);
     QTest::newRow("heading") << "lblDescription" << QStringLiteral("ｱﾌﾟﾘｹｰｼｮﾝの説明");
-    QTest::newRow("maker") << "Label6" << QStringLiteral("製作者 :") + QString::fromUtf8(buildinfo::makerName);
-    QTest::newRow("home page caption") << "Label2" << QString::fromUtf8(buildinfo::homepageCaption);
-    QTest::newRow("home page") << "Label1" << QString::fromUtf8(buildinfo::homepageUrl);
+    QTest::newRow("maker") << "Label6" << QStringLiteral("製作者 :試験の製作者");
+    QTest::newRow("home page caption") << "Label2" << QStringLiteral("ホームページ :");
+    QTest::newRow("home page") << "Label1" << QStringLiteral("https://example.invalid/dotwren");
     QTest::newRow("e-mail caption") << "Label5" << QStringLiteral("     E-Mail     :");
-    QTest::newRow("e-mail") << "LblMail" << QString::fromUtf8(buildinfo::mailAddress);
-    QTest::newRow("rights") << "Label3" << QString::fromUtf8(buildinfo::rightsNotice);
+    QTest::newRow("e-mail") << "LblMail" << QStringLiteral("maker@example.invalid");
+    QTest::newRow("rights") << "Label3" << QStringLiteral("無断転載を禁じます");
     QTest::newRow("ok") << "cmdOK" << QStringLiteral("OK");
     QTest::newRow("system information") << "cmdSysInfo" << QStringLiteral("ｼｽﾃﾑ情報(&S)...");
 }
@@ -188,6 +200,7 @@ void TestFrmAbout::texts()
     QFETCH(QString, text);
 
     Fixture f;
+    f.texts = testTexts();
     std::unique_ptr<AboutWindow> w(f.open());
     if (auto *label = w->findChild<QLabel *>(name))
         QCOMPARE(label->text(), text);
@@ -197,8 +210,7 @@ void TestFrmAbout::texts()
         QFAIL("no such control");
     QCOMPARE(w->windowTitle(), programTitle());
     QCOMPARE(programTitle(), QStringLiteral("Dotwren ドットレン"));
-    QCOMPARE(w->creditText(),
-             QString::fromUtf8(buildinfo::creditLine1) + QStringLiteral("\r\n　　") + QString::fromUtf8(buildinfo::creditLine2));
+    QCOMPARE(w->creditText(), QStringLiteral("試験のクレジット\r\n　　二行目"));
 }
 
 void TestFrmAbout::descriptionPieces()
@@ -498,20 +510,33 @@ void TestFrmAbout::sysInfoButton()
     QCOMPARE(f.prompts.messages.size(), 1);
 }
 
+void TestFrmAbout::links_data()
+{
+    QTest::addColumn<QString>("homepage");
+    QTest::addColumn<QString>("mail");
+    QTest::newRow("both addresses") << QStringLiteral("https://example.invalid/dotwren")
+                                    << QStringLiteral("maker@example.invalid");
+    QTest::newRow("no addresses") << QString() << QString();
+}
+
 void TestFrmAbout::links()
 {
+    QFETCH(QString, homepage);
+    QFETCH(QString, mail);
     Fixture f;
+    f.texts = testTexts();
+    f.texts.homepageUrl = homepage;
+    f.texts.mailAddress = mail;
     std::unique_ptr<AboutWindow> w(f.open());
 
     // Label1 opens whatever it shows; with no address it does nothing.
-    w->Label1->setText(QString());
-    w->Label1->resize(40, 15);
+    w->Label1->resize(200, 15);
     click(w->Label1, QPoint(5, 5));
-    QVERIFY(f.links.opened.isEmpty());
-    w->Label1->setText(QStringLiteral("https://example.invalid/dotwren"));
-    w->Label1->adjustSize();
+    QCOMPARE(f.links.opened, homepage.isEmpty() ? QStringList() : QStringList{homepage});
+    f.links.opened.clear();
+    w->Label1->setText(QStringLiteral("https://example.invalid/other"));
     click(w->Label1, QPoint(5, 5));
-    QCOMPARE(f.links.opened, QStringList{QStringLiteral("https://example.invalid/dotwren")});
+    QCOMPARE(f.links.opened, QStringList{QStringLiteral("https://example.invalid/other")});
 
     // A press that leaves the label before the release is no click.
     QTest::mousePress(w->Label1, Qt::LeftButton, {}, QPoint(5, 5));
@@ -522,9 +547,7 @@ void TestFrmAbout::links()
     // LblMail opens its fixed link, not its text.
     w->LblMail->setText(QStringLiteral("someone@example.invalid"));
     click(w->LblMail, QPoint(5, 5));
-    const QString address = QString::fromUtf8(buildinfo::mailAddress);
-    const QStringList expected = address.isEmpty() ? QStringList() : QStringList{QStringLiteral("mailto:") + address};
-    QCOMPARE(f.links.opened, expected);
+    QCOMPARE(f.links.opened, mail.isEmpty() ? QStringList() : QStringList{QStringLiteral("mailto:") + mail});
 }
 
 void TestFrmAbout::creditModelTicks_data()
@@ -581,9 +604,25 @@ void TestFrmAbout::unitsToPixels()
     QCOMPARE(CreditScroll::toPixels(units), pixels);
 }
 
+void TestFrmAbout::creditOnTheWidget_data()
+{
+    QTest::addColumn<QString>("line1");
+    QTest::addColumn<QString>("line2");
+    QTest::addColumn<bool>("wider");
+    QTest::newRow("narrower than the strip") << testTexts().creditLine1 << testTexts().creditLine2 << false;
+    // Centred all the same: both ends lie outside the strip.
+    QTest::newRow("wider than the strip") << QStringLiteral("とても長いクレジットの一行目がここに続きます")
+                                          << QStringLiteral("短い") << true;
+}
+
 void TestFrmAbout::creditOnTheWidget()
 {
+    QFETCH(QString, line1);
+    QFETCH(QString, line2);
+    QFETCH(bool, wider);
     Fixture f;
+    f.texts.creditLine1 = line1;
+    f.texts.creditLine2 = line2;
     std::unique_ptr<AboutWindow> w(f.open());
     w->Timer1->stop();
 
@@ -597,6 +636,8 @@ void TestFrmAbout::creditOnTheWidget()
     QCOMPARE(w->credit().credit(), QSizeF(width * 15, 2 * metrics.height() * 15));
     QCOMPARE(w->credit().top(), 315.0);
     QCOMPARE(w->Picture2->x(), CreditScroll::toPixels((4155 - width * 15) / 2.0));
+    QCOMPARE(width > 277, wider);
+    QCOMPARE(w->Picture2->x() < 0, wider);
     QCOMPARE(w->Picture2->y(), 21);
     QCOMPARE(w->Picture2->parentWidget()->geometry(), QRect(2, 2, 277, 21));
     QCOMPARE(w->Picture2->parentWidget()->parentWidget(), w->Picture1);
