@@ -1,7 +1,7 @@
 #include "colour/colorslot.h"
-#include "colour/palette256.h"
 #include "colour/palettepicture.h"
 #include "core/surface.h"
+#include "expectedcolours.h"
 #include "gridlines.h"
 
 #include <QRect>
@@ -45,18 +45,10 @@ std::map<Color, int> census(const QRect &r)
 
 bool odd(int v) { return (v & 1) != 0; }
 
-const CellDither *ditherOf(int k)
+const std::vector<expectedcolours::Cell> &expectedCells()
 {
-    for (const CellDither &d : PalettePictureDither)
-        if (d.cell == k)
-            return &d;
-    return nullptr;
-}
-
-bool patterned(int k)
-{
-    return std::find(PalettePicturePatterned.begin(), PalettePicturePatterned.end(), k)
-           != PalettePicturePatterned.end();
+    static const std::vector<expectedcolours::Cell> cells = expectedcolours::cells(expectedcolours::PalettePicture);
+    return cells;
 }
 
 } // namespace
@@ -95,15 +87,16 @@ void TestPalettePicture::sizeAndGrid()
 
 void TestPalettePicture::plainAndDitheredCells()
 {
+    QCOMPARE(expectedCells().size(), size_t(256));
     for (int k = 0; k < 256; ++k) {
-        if (patterned(k))
+        const expectedcolours::Cell &cell = expectedCells()[size_t(k)];
+        if (cell.patterned)
             continue;
-        const CellDither *d = ditherOf(k);
         const QRect r = inside(k);
         for (int y = r.top(); y <= r.bottom(); ++y) {
             for (int x = r.left(); x <= r.right(); ++x) {
-                const bool second = d && odd(x) && !odd(y);
-                const Color expected = second ? d->second : PalettePictureTable[size_t(k)];
+                const bool second = cell.second && odd(x) && !odd(y);
+                const Color expected = second ? *cell.second : cell.color;
                 if (pixel(x, y) != expected)
                     QFAIL(qPrintable(QStringLiteral("cell %1, pixel (%2, %3)").arg(k).arg(x).arg(y)));
             }
@@ -176,16 +169,19 @@ void TestPalettePicture::countedPatterns()
 
 void TestPalettePicture::markedCells()
 {
-    std::set<int> marked;
-    for (const CellDither &d : PalettePictureDither)
-        marked.insert(d.cell);
-    QCOMPARE(marked.size(), size_t(39));
-    marked.insert(PalettePicturePatterned.begin(), PalettePicturePatterned.end());
-    QCOMPARE(marked.size(), size_t(45));
+    QCOMPARE(expectedCells().size(), size_t(256));
+    const auto dithered = std::count_if(expectedCells().begin(), expectedCells().end(),
+                                        [](const expectedcolours::Cell &c) { return c.second.has_value(); });
+    const auto patterned = std::count_if(expectedCells().begin(), expectedCells().end(),
+                                         [](const expectedcolours::Cell &c) { return c.patterned; });
+    QCOMPARE(dithered, 39);
+    QCOMPARE(patterned, 6);
 
     // Exactly the marked cells hold more than one colour.
-    for (int k = 0; k < 256; ++k)
-        QCOMPARE(census(inside(k)).size() > 1, marked.count(k) == 1);
+    for (int k = 0; k < 256; ++k) {
+        const expectedcolours::Cell &cell = expectedCells()[size_t(k)];
+        QCOMPARE(census(inside(k)).size() > 1, cell.second || cell.patterned);
+    }
 }
 
 void TestPalettePicture::channelLevels()
@@ -202,9 +198,12 @@ void TestPalettePicture::channelLevels()
 
 void TestPalettePicture::sharesOnlyTheLastRowWithTheTable()
 {
-    // Only cell 0 and cells 250 to 255 have the painted table's colour.
+    // Only cell 0 and cells 250 to 255 show the painted table's colour, and nothing else.
+    const std::vector<expectedcolours::Cell> table = expectedcolours::cells(expectedcolours::FullPalette);
+    QCOMPARE(table.size(), size_t(256));
     for (int k = 0; k < 256; ++k) {
-        const bool same = PalettePictureTable[size_t(k)] == FullPaletteTable[size_t(k)];
+        const Counts counts = census(inside(k));
+        const bool same = counts.size() == 1 && counts.begin()->first == table[size_t(k)].color;
         QVERIFY2(same == (k == 0 || k >= 250), qPrintable(QString::number(k)));
     }
 }

@@ -3,6 +3,7 @@
 #include "colour/palette256.h"
 #include "colour/palettepicture.h"
 #include "core/surface.h"
+#include "expectedcolours.h"
 #include "gridlines.h"
 
 #include <QTest>
@@ -14,6 +15,27 @@ using namespace dotwren;
 namespace {
 
 constexpr Color Black = rgbColor(0, 0, 0);
+
+/// The sixteen-colour box's cells: the standard colour each holds, and what that is.
+struct Cell16
+{
+    int standard;
+    Color rgb;
+};
+constexpr Cell16 Cells16[16] = {
+    {15, rgbColor(255, 255, 255)}, {15, rgbColor(255, 255, 255)}, {12, rgbColor(255, 0, 0)},
+    {14, rgbColor(255, 255, 0)},   {10, rgbColor(0, 255, 0)},     {11, rgbColor(0, 255, 255)},
+    {9, rgbColor(0, 0, 255)},      {13, rgbColor(255, 0, 255)},   {0, rgbColor(0, 0, 0)},
+    {8, rgbColor(128, 128, 128)},  {4, rgbColor(128, 0, 0)},      {6, rgbColor(128, 128, 0)},
+    {2, rgbColor(0, 128, 0)},      {3, rgbColor(0, 128, 128)},    {1, rgbColor(0, 0, 128)},
+    {5, rgbColor(128, 0, 128)},
+};
+
+const std::vector<expectedcolours::Cell> &fullPalette()
+{
+    static const std::vector<expectedcolours::Cell> cells = expectedcolours::cells(expectedcolours::FullPalette);
+    return cells;
+}
 
 /// The sixteen-colour box as the main window has it, before and after painting.
 Surface paintedBox16()
@@ -91,20 +113,8 @@ void TestPalettes::palette16Cells_data()
     QTest::addColumn<int>("cell");
     QTest::addColumn<int>("standard");
     QTest::addColumn<Color>("expected");
-    const struct
-    {
-        int standard;
-        Color rgb;
-    } cells[16] = {
-        {15, rgbColor(255, 255, 255)}, {15, rgbColor(255, 255, 255)}, {12, rgbColor(255, 0, 0)},
-        {14, rgbColor(255, 255, 0)},   {10, rgbColor(0, 255, 0)},     {11, rgbColor(0, 255, 255)},
-        {9, rgbColor(0, 0, 255)},      {13, rgbColor(255, 0, 255)},   {0, rgbColor(0, 0, 0)},
-        {8, rgbColor(128, 128, 128)},  {4, rgbColor(128, 0, 0)},      {6, rgbColor(128, 128, 0)},
-        {2, rgbColor(0, 128, 0)},      {3, rgbColor(0, 128, 128)},    {1, rgbColor(0, 0, 128)},
-        {5, rgbColor(128, 0, 128)},
-    };
     for (int k = 0; k < 16; ++k)
-        QTest::addRow("cell %d", k) << k << cells[k].standard << cells[k].rgb;
+        QTest::addRow("cell %d", k) << k << Cells16[k].standard << Cells16[k].rgb;
 }
 
 void TestPalettes::palette16Cells()
@@ -122,7 +132,7 @@ void TestPalettes::palette16Grid()
 {
     const Surface box = paintedBox16();
     compareWithGrid(box, gridlines::Palette16X, gridlines::Palette16Y,
-                    [](int k) { return StandardColors[size_t(Palette16Table[size_t(k)])]; });
+                    [](int k) { return Cells16[k].rgb; });
 }
 
 void TestPalettes::palette16Picks_data()
@@ -167,14 +177,16 @@ void TestPalettes::palette256Cells()
     QFETCH(int, cell);
     static const Surface s = painted256();
     const QPoint centre = gridlines::cellCentre(gridlines::Palette256, gridlines::Palette256, cell % 16, cell / 16);
-    QCOMPARE(colorUnder(s, QPointF(centre) + QPointF(0.5, 0.5)), FullPaletteTable[size_t(cell)]);
+    QCOMPARE(fullPalette().size(), size_t(256));
+    QCOMPARE(colorUnder(s, QPointF(centre) + QPointF(0.5, 0.5)), fullPalette()[size_t(cell)].color);
 }
 
 void TestPalettes::palette256Grid()
 {
     // Nothing of the stored picture under it may show.
+    QCOMPARE(fullPalette().size(), size_t(256));
     compareWithGrid(painted256(), gridlines::Palette256, gridlines::Palette256,
-                    [](int k) { return FullPaletteTable[size_t(k)]; });
+                    [](int k) { return fullPalette()[size_t(k)].color; });
 }
 
 void TestPalettes::fullTableEntries()

@@ -1,5 +1,6 @@
 #include "core/surface.h"
 
+#include <QColor>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -9,6 +10,8 @@ class TestSurface : public QObject
 {
     Q_OBJECT
 private slots:
+    void standardColors_data();
+    void standardColors();
     void freshSurfaceReadsBackColour();
     void fillBox_data();
     void fillBox();
@@ -19,6 +22,38 @@ private slots:
     void clearKeepsTheBackgroundPicture();
     void listenerGetsTheTouchedRectangle();
 };
+
+void TestSurface::standardColors_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<Color>("stored"); // as &H00BBGGRR
+    QTest::addColumn<QColor>("rgb");
+    const struct
+    {
+        Color stored;
+        QColor rgb;
+    } colours[16] = {
+        {0x00000000, QColor(0, 0, 0)},       {0x00800000, QColor(0, 0, 128)},     {0x00008000, QColor(0, 128, 0)},
+        {0x00808000, QColor(0, 128, 128)},   {0x00000080, QColor(128, 0, 0)},     {0x00800080, QColor(128, 0, 128)},
+        {0x00008080, QColor(128, 128, 0)},   {0x00C0C0C0, QColor(192, 192, 192)}, {0x00808080, QColor(128, 128, 128)},
+        {0x00FF0000, QColor(0, 0, 255)},     {0x0000FF00, QColor(0, 255, 0)},     {0x00FFFF00, QColor(0, 255, 255)},
+        {0x000000FF, QColor(255, 0, 0)},     {0x00FF00FF, QColor(255, 0, 255)},   {0x0000FFFF, QColor(255, 255, 0)},
+        {0x00FFFFFF, QColor(255, 255, 255)},
+    };
+    for (int i = 0; i < 16; ++i)
+        QTest::addRow("%d", i) << i << colours[i].stored << colours[i].rgb;
+}
+
+void TestSurface::standardColors()
+{
+    QFETCH(int, index);
+    QFETCH(Color, stored);
+    QFETCH(QColor, rgb);
+    const Color c = StandardColors[std::size_t(index)];
+    QCOMPARE(c, stored);
+    QCOMPARE(QColor::fromRgb(toQRgb(c)), rgb);
+    QCOMPARE(fromQRgb(rgb.rgb()), c);
+}
 
 void TestSurface::freshSurfaceReadsBackColour()
 {
