@@ -6,6 +6,8 @@
 #include <QRandomGenerator>
 #include <QTest>
 
+#include <cmath>
+
 using namespace dotwren;
 
 namespace {
@@ -45,6 +47,7 @@ private slots:
     void viewsFollowTheImage();
     void smallerImageShowsEmptyCells();
     void largerImageShowsItsTopLeft();
+    void gradientBands_data();
     void gradientBands();
 };
 
@@ -88,22 +91,46 @@ void TestRebuildViews::largerImageShowsItsTopLeft()
     verifyViews(s, [&](int x, int y) { return fromQRgb(picture.pixel(x, y)); });
 }
 
+void TestRebuildViews::gradientBands_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QList<int>>("firstRows"); // the band of rows 0, 1, 2 ..., worked out by hand
+    // 429 / 256 = 1.68 rows a band: the boundaries nearest rows 2, 3, 5, 7.
+    QTest::newRow("main window") << QSize(598, 429) << QList<int>{0, 0, 1, 2, 2, 3, 3, 4};
+    // 317 / 256 = 1.24 rows a band: the boundaries nearest rows 1, 2, 4, 5, 6, 7, 9.
+    QTest::newRow("palette window") << QSize(303, 317) << QList<int>{0, 1, 2, 2, 3, 4, 5, 6, 6, 7};
+}
+
 void TestRebuildViews::gradientBands()
 {
-    const QImage main = bandGradient(QSize(598, 429), [](int j) { return rgbColor(0, 0, j); });
-    QCOMPARE(main.pixel(0, 0), qRgb(0, 0, 0));
-    QCOMPARE(main.pixel(597, 428), qRgb(0, 0, 255));
-    int previous = -1;
-    for (int y = 0; y < main.height(); ++y) {
-        const int blue = qBlue(main.pixel(0, y));
-        QVERIFY2(blue >= previous, qPrintable(QStringLiteral("row %1").arg(y)));
-        QCOMPARE(main.pixel(597, y), main.pixel(0, y));
-        previous = blue;
+    QFETCH(QSize, size);
+    QFETCH(QList<int>, firstRows);
+    // Band j in red j, so that every pixel names its band.
+    const QImage image = bandGradient(size, [](int j) { return rgbColor(j, 0, 0); });
+    QCOMPARE(image.size(), size);
+    auto bandAt = [&](int y) {
+        for (int x = 1; x < size.width(); ++x)
+            if (image.pixel(x, y) != image.pixel(0, y))
+                return -1; // a row is one band across the whole width
+        return qRed(image.pixel(0, y));
+    };
+
+    for (int y = 0; y < firstRows.size(); ++y)
+        QCOMPARE(bandAt(y), firstRows[y]);
+    QCOMPARE(bandAt(size.height() - 1), 255);
+    // Top to bottom, each band in turn, none left out.
+    for (int y = 1; y < size.height(); ++y) {
+        const int step = bandAt(y) - bandAt(y - 1);
+        QVERIFY2(step == 0 || step == 1, qPrintable(QStringLiteral("row %1").arg(y)));
     }
-    // Rows shared by two bands take the lower band, which is painted later.
-    const QImage palette = bandGradient(QSize(303, 317), [](int j) { return rgbColor(0, 0, 255 - j); });
-    QCOMPARE(palette.pixel(0, 0), qRgb(0, 0, 255));
-    QCOMPARE(palette.pixel(0, 316), qRgb(0, 0, 0));
+    // A band's box reaches from its top boundary to its bottom one, each at the
+    // row nearest to it, so two neighbours share the row at their boundary: the
+    // lower band, painted later, takes it, and the row above stays the upper band's.
+    for (int j = 1; j < 256; ++j) {
+        const int shared = int(std::lround(double(j) * size.height() / 256));
+        QCOMPARE(bandAt(shared), j);
+        QCOMPARE(bandAt(shared - 1), j - 1);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestRebuildViews)
