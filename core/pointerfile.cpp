@@ -1,6 +1,9 @@
 #include "core/pointerfile.h"
 
+#include "installlayout.h"
+
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QImageReader>
 #include <QtEndian>
@@ -12,6 +15,12 @@ QString pointerFilePath()
     QString path = QString::fromLatin1(PointerFileName);
     path.replace(QLatin1Char('\\'), QLatin1Char('/'));
     return path;
+}
+
+QStringList pointerFileCandidates(const QString &programFolder)
+{
+    const QString dataFolder = QDir(programFolder).filePath(QString::fromLatin1(installlayout::dataFolderFromProgram));
+    return {pointerFilePath(), QDir::cleanPath(QDir(dataFolder).filePath(pointerFilePath()))};
 }
 
 std::optional<CursorPicture> readCursorFile(const QString &path)
@@ -39,6 +48,15 @@ std::optional<CursorPicture> readCursorFile(const QString &path)
     if (image.isNull())
         return std::nullopt;
     return CursorPicture{image, hotSpot};
+}
+
+std::optional<CursorPicture> readFirstCursorFile(const QStringList &paths)
+{
+    for (const QString &path : paths) {
+        if (auto picture = readCursorFile(path))
+            return picture;
+    }
+    return std::nullopt;
 }
 
 } // namespace dotwren

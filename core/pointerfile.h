@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QPoint>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -15,6 +16,12 @@ inline constexpr const char *PointerFileName = "private\\Lgbarrow.cur";
 /// PointerFileName with the separators of this system.
 QString pointerFilePath();
 
+/// Where the pointer file is looked for, in this order: the working
+/// directory, then the data folder of an installed copy, found from
+/// `programFolder` (the folder of the running executable) so that a moved
+/// installation still finds its own copy.
+QStringList pointerFileCandidates(const QString &programFolder);
+
 struct CursorPicture
 {
     QImage image;
@@ -24,5 +31,8 @@ struct CursorPicture
 /// Reads the first image and its hot spot from a cursor file, or nothing when
 /// the file is missing or is not a cursor.
 std::optional<CursorPicture> readCursorFile(const QString &path);
+
+/// The first of `paths` that reads as a cursor, or nothing when none does.
+std::optional<CursorPicture> readFirstCursorFile(const QStringList &paths);
 
 } // namespace dotwren

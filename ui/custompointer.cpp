@@ -2,6 +2,7 @@
 
 #include "core/pointerfile.h"
 
+#include <QCoreApplication>
 #include <QCursor>
 #include <QPixmap>
 #include <QWidget>
@@ -17,7 +18,7 @@ constexpr const char *BuiltInHand = ":/pictures/hand.cur";
 const std::optional<QCursor> &loadedPointer()
 {
     static const std::optional<QCursor> pointer = []() -> std::optional<QCursor> {
-        auto picture = readCursorFile(pointerFilePath());
+        auto picture = readFirstCursorFile(pointerFileCandidates(QCoreApplication::applicationDirPath()));
         if (!picture)
             picture = readCursorFile(QString::fromLatin1(BuiltInHand));
         if (!picture)

@@ -5,8 +5,9 @@ class QWidget;
 namespace dotwren {
 
 /// The pointer a control shows while one of its buttons is held: the picture
-/// of the pointer file, read once and kept. If that file cannot be read, the
-/// built-in hand serves instead; if that fails too, the arrow stays. Painting
+/// of the pointer file, read once and kept, from the working directory or else
+/// from the installed data folder. If neither can be read, the built-in hand
+/// serves instead; if that fails too, the arrow stays. Painting
 /// never depends on it. A control's cursor is only set when its kind changes,
 /// since a drag calls this for every move.
 namespace CustomPointer {

@@ -1,0 +1,140 @@
+// Where the pointer file is found: the working directory first, then the data
+// folder of an installed copy next to the program, else nowhere (the caller
+// then shows the built-in hand).
+
+#include "core/pointerfile.h"
+#include "installlayout.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <optional>
+
+using namespace dotwren;
+
+namespace {
+
+/// What a folder holds at the pointer file's place.
+enum class Holds { Nothing, Good, Broken };
+
+/// The repository's pointer file with its hot spot moved, so that the test
+/// can tell which copy was read.
+QByteArray cursorWithHotSpot(QPoint hotSpot)
+{
+    QFile original(QStringLiteral(DOTWREN_SOURCE_DIR "/private/Lgbarrow.cur"));
+    if (!original.open(QIODevice::ReadOnly))
+        return {};
+    QByteArray bytes = original.readAll();
+    bytes[10] = char(hotSpot.x());
+    bytes[12] = char(hotSpot.y());
+    return bytes;
+}
+
+bool place(const QString &folder, Holds holds, QPoint hotSpot)
+{
+    if (holds == Holds::Nothing)
+        return true;
+    if (!QDir(folder).mkpath(QStringLiteral("private")))
+        return false;
+    QFile file(QDir(folder).filePath(pointerFilePath()));
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray bytes = holds == Holds::Good ? cursorWithHotSpot(hotSpot) : QByteArray("not a cursor");
+    return !bytes.isEmpty() && file.write(bytes) == bytes.size();
+}
+
+const QPoint WorkingHotSpot(3, 4);
+const QPoint InstalledHotSpot(5, 6);
+
+} // namespace
+
+class TestPointerFile : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void lookup_data();
+    void lookup();
+    void relativePathIsResolvedWhenRead();
+
+private:
+    QString m_startFolder;
+};
+
+void TestPointerFile::init()
+{
+    m_startFolder = QDir::currentPath();
+}
+
+void TestPointerFile::cleanup()
+{
+    QDir::setCurrent(m_startFolder);
+}
+
+void TestPointerFile::lookup_data()
+{
+    QTest::addColumn<Holds>("working");
+    QTest::addColumn<Holds>("installed");
+    QTest::addColumn<std::optional<QPoint>>("read");
+
+    const std::optional<QPoint> none;
+    QTest::newRow("working folder") << Holds::Good << Holds::Nothing << std::optional(WorkingHotSpot);
+    QTest::newRow("working folder before data folder") << Holds::Good << Holds::Good << std::optional(WorkingHotSpot);
+    QTest::newRow("data folder") << Holds::Nothing << Holds::Good << std::optional(InstalledHotSpot);
+    QTest::newRow("data folder when the working one is broken")
+        << Holds::Broken << Holds::Good << std::optional(InstalledHotSpot);
+    QTest::newRow("neither") << Holds::Nothing << Holds::Nothing << none;
+    QTest::newRow("neither readable") << Holds::Broken << Holds::Broken << none;
+}
+
+void TestPointerFile::lookup()
+{
+    QFETCH(Holds, working);
+    QFETCH(Holds, installed);
+    QFETCH(std::optional<QPoint>, read);
+
+    // A prefix of its own, with the program in bin/ and its data where the
+    // install rules put it; the working directory is somewhere else.
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QDir rootDir(root.path());
+    const QString programFolder = rootDir.filePath(QStringLiteral("moved-prefix/bin"));
+    const QString dataFolder = QDir(programFolder).filePath(QString::fromLatin1(installlayout::dataFolderFromProgram));
+    const QString workingFolder = rootDir.filePath(QStringLiteral("work"));
+    QVERIFY(rootDir.mkpath(programFolder));
+    QVERIFY(rootDir.mkpath(workingFolder));
+    QVERIFY(place(workingFolder, working, WorkingHotSpot));
+    QVERIFY(place(dataFolder, installed, InstalledHotSpot));
+    QVERIFY(QDir::setCurrent(workingFolder));
+
+    const std::optional<CursorPicture> picture = readFirstCursorFile(pointerFileCandidates(programFolder));
+    QCOMPARE(picture.has_value(), read.has_value());
+    if (picture) {
+        QCOMPARE(picture->hotSpot, *read);
+        QCOMPARE(picture->image.size(), QSize(32, 32));
+    }
+}
+
+void TestPointerFile::relativePathIsResolvedWhenRead()
+{
+    // The first place is the working directory at the time of reading, not
+    // at the time the list was made.
+    QTemporaryDir empty;
+    QTemporaryDir work;
+    QVERIFY(empty.isValid() && work.isValid());
+    QVERIFY(place(work.path(), Holds::Good, WorkingHotSpot));
+    const QStringList candidates = pointerFileCandidates(QStringLiteral("/nonexistent/bin"));
+    QCOMPARE(candidates.first(), QStringLiteral("private/Lgbarrow.cur"));
+    QVERIFY(QDir::setCurrent(empty.path()));
+    QVERIFY(!readFirstCursorFile(candidates));
+    QVERIFY(QDir::setCurrent(work.path()));
+    const std::optional<CursorPicture> picture = readFirstCursorFile(candidates);
+    QVERIFY(picture);
+    QCOMPARE(picture->hotSpot, WorkingHotSpot);
+}
+
+QTEST_GUILESS_MAIN(TestPointerFile)
+#include "tst_pointerfile.moc"
