@@ -25,8 +25,7 @@ public:
         Failed,    ///< loading or writing failed and a message said why; nothing changed
     };
 
-    /// `initialFolder` is where the file dialogs start: the folder of the
-    /// program's executable.
+    /// `initialFolder` is where the file dialogs start (see dialogStartFolder()).
     FileCommands(EditorSurfaces &surfaces, Prompts &prompts, QString initialFolder);
 
     /// The file last opened successfully, as the dialog returned it; empty

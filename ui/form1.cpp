@@ -7,6 +7,7 @@
 #include "core/brush.h"
 #include "core/gradient.h"
 #include "core/programinfo.h"
+#include "files/dialogfolder.h"
 #include "files/filecommands.h"
 #include "ui/custompointer.h"
 #include "ui/form1_geometry.h"
@@ -19,7 +20,6 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLayout>
@@ -92,7 +92,7 @@ MainWindow::MainWindow(Prompts *prompts, QWidget *parent)
                               | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
     , m_ownPrompts(prompts ? nullptr : std::make_unique<QtPrompts>(this))
     , m_prompts(prompts ? prompts : m_ownPrompts.get())
-    , m_files(std::make_unique<FileCommands>(m_image, *m_prompts, QCoreApplication::applicationDirPath()))
+    , m_files(std::make_unique<FileCommands>(m_image, *m_prompts, dialogStartFolder()))
 {
     setObjectName(QStringLiteral("form1"));
     setWindowTitle(programTitle());

@@ -1,0 +1,36 @@
+#include "files/dialogfolder.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace dotwren {
+
+QString dialogStartFolder(const QString &programFolder, const QString &picturesFolder, const QString &homeFolder,
+                          const std::function<bool(const QString &)> &isWritable)
+{
+    if (isWritable(programFolder))
+        return programFolder;
+    // The desktop names a pictures folder even when it was never made.
+    if (!picturesFolder.isEmpty() && QFileInfo(picturesFolder).isDir())
+        return picturesFolder;
+    return homeFolder;
+}
+
+bool userCanWriteIn(const QString &folder)
+{
+    // Qt asks the system with the user's own rights, so root may write in a
+    // folder whose mode says no, as it can.
+    const QFileInfo info(folder);
+    return info.isDir() && info.isWritable();
+}
+
+QString dialogStartFolder()
+{
+    return dialogStartFolder(QCoreApplication::applicationDirPath(),
+                             QStandardPaths::writableLocation(QStandardPaths::PicturesLocation), QDir::homePath(),
+                             userCanWriteIn);
+}
+
+} // namespace dotwren
