@@ -1,8 +1,11 @@
+#include "installlayout.h"
 #include "ui/form1.h"
+#include "ui/qttranslation.h"
 #include "ui/systemcolors.h"
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QLibraryInfo>
 
 #include <cstdio>
 
@@ -16,6 +19,9 @@ int main(int argc, char *argv[])
     }
     QApplication app(argc, argv);
     dotwren::prepareApplication(app);
+    // The desktop ties the windows to the installed entry and its icon by this.
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(dotwren::installlayout::desktopId));
+    dotwren::installQtJapanese(app, QLibraryInfo::path(QLibraryInfo::TranslationsPath));
     dotwren::MainWindow window;
     window.show();
     return app.exec();

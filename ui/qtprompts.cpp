@@ -1,6 +1,7 @@
 #include "ui/qtprompts.h"
 
 #include "core/programinfo.h"
+#include "ui/localefilecolumns.h"
 
 #include <QFileDialog>
 #include <QMessageBox>
@@ -44,6 +45,10 @@ std::optional<QString> QtPrompts::askForFile(FileDialogState &state, bool forSav
     dialog.setAcceptMode(forSaving ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(forSaving ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+    // Qt's own dialog, not a desktop theme's, which would speak the system's
+    // language; its list writes sizes and dates in Japanese too.
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setProxyModel(new LocaleFileColumns(&dialog));
     if (!state.filters.isEmpty())
         dialog.setNameFilters(state.filters);
     if (!state.initialFolder.isEmpty())
