@@ -12,8 +12,11 @@ packages=(
     qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev
     libbenchmark-dev
     fonts-noto-cjk fonts-ipafont-gothic
-    xvfb xauth
+    qt6-translations-l10n
+    xvfb xauth x11-utils
     python3 python3-pil
+    desktop-file-utils appstream
+    dpkg-dev file
 )
 
 install_missing() {
@@ -29,7 +32,7 @@ install_missing() {
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-configure_and_build() {
+configure() {
     local first=()
     [ -f "$build/build.ninja" ] || first=(-G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo)
     # In CI every warning is an error. Given at every run, so a folder first
@@ -37,20 +40,22 @@ configure_and_build() {
     local werror=OFF
     [ -z "${CI:-}" ] || werror=ON
     cmake -S "$here" -B "$build" "${first[@]}" -DDOTWREN_WERROR="$werror"
-    cmake --build "$build"
 }
 
 case "${1:-}" in
 run)
     install_missing
-    configure_and_build
+    configure
+    # Only the program: the tests and benchmarks are built by "test".
+    cmake --build "$build" --target dotwren
     # The pointer file is looked up relative to the working directory.
     cd "$here"
     exec "$build/dotwren"
     ;;
 test)
     install_missing
-    configure_and_build
+    configure
+    cmake --build "$build"
     QT_QPA_PLATFORM=offscreen ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
     ;;
 *)
