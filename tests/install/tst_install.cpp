@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QRegularExpression>
 #include <QTest>
 #include <QXmlStreamReader>
 
@@ -60,6 +61,7 @@ private slots:
     void icons();
     void metadata();
     void manualPage();
+    void readmePicturesBesideIt();
 
 private:
     QString m_root;   // where the files are
@@ -256,6 +258,22 @@ void TestInstall::manualPage()
         QVERIFY2(page.contains(QStringLiteral("\n.SH ") + QLatin1String(section)), section);
     // It names the data folder of this install, not of the build's prefix.
     QVERIFY(page.contains(QDir(m_prefix).filePath(QStringLiteral(DOTWREN_DATADIR "/dotwren/private/Lgbarrow.cur"))));
+}
+
+void TestInstall::readmePicturesBesideIt()
+{
+    // The installed README shows its screenshots from the folder beside it.
+    const QDir doc(QDir(m_root).filePath(QStringLiteral(DOTWREN_DOCDIR)));
+    const QString readme = QString::fromUtf8(contentsOf(doc.filePath(QStringLiteral("README.md"))));
+    static const QRegularExpression picture(QStringLiteral("!\\[[^\\]]*\\]\\(([^)]+)\\)"));
+    QStringList linked;
+    for (const QRegularExpressionMatch &m : picture.globalMatch(readme))
+        linked.append(m.captured(1));
+    QVERIFY(linked.size() >= 3);
+    for (const QString &path : linked) {
+        QVERIFY2(!QImage(doc.filePath(path)).isNull(), qPrintable(path));
+        QCOMPARE(contentsOf(doc.filePath(path)), contentsOf(sourceFile(path)));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestInstall)
