@@ -17,6 +17,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -129,6 +130,8 @@ private slots:
     void windowPixels();
     void openedPictureStaysInsideItsFrame_data();
     void openedPictureStaysInsideItsFrame();
+    void openShowsThePictureOnScreen_data();
+    void openShowsThePictureOnScreen();
 
     void quitClosesTheWindow();
 
@@ -590,6 +593,96 @@ void TestForm1::openedPictureStaysInsideItsFrame()
         for (int x = inner.left(); x <= inner.right(); ++x)
             expected.setPixelColor(x, y, shown.contains(x, y) ? magenta : QColor(128, 255, 128));
     QCOMPARE(after, expected);
+}
+
+void TestForm1::openShowsThePictureOnScreen_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("holes"); // some pixels transparent
+    QTest::newRow("icon with transparent pixels") << QStringLiteral("opened.ico") << QSize(32, 32) << true;
+    QTest::newRow("bitmap") << QStringLiteral("opened.bmp") << QSize(32, 32) << false;
+    QTest::newRow("smaller bitmap") << QStringLiteral("small.bmp") << QSize(20, 12) << false;
+}
+
+void TestForm1::openShowsThePictureOnScreen()
+{
+    QFETCH(QString, fileName);
+    QFETCH(QSize, size);
+    QFETCH(bool, holes);
+    const QColor empty(192, 192, 192);
+
+    // A picture whose every pixel differs from its neighbours.
+    QImage picture(size, QImage::Format_ARGB32);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            picture.setPixelColor(x, y, holes && (x + 2 * y) % 7 == 0 ? QColor(Qt::transparent)
+                                                                      : QColor(8 * x, 255 - 8 * y, (x * y) % 256));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(fileName);
+    QVERIFY(picture.save(path));
+    // The colour each image cell must show: the picture's, or the empty grey
+    // where it is transparent or does not reach.
+    auto cell = [&](int x, int y) {
+        if (x >= size.width() || y >= size.height() || picture.pixelColor(x, y).alpha() == 0)
+            return empty;
+        return picture.pixelColor(x, y);
+    };
+
+    // Cells painted before the Open are all replaced.
+    for (const QPoint c : {QPoint(0, 0), QPoint(31, 31), QPoint(25, 15)}) {
+        send(w->PicEdit, press(canvas(12 * c.x() + 5, 12 * c.y() + 5)));
+        send(w->PicEdit, release(canvas(12 * c.x() + 5, 12 * c.y() + 5)));
+    }
+    prompts.answer(path);
+    w->mnuFileOpen->trigger();
+    QCOMPARE(w->files().FilePath(), path);
+    QCoreApplication::processEvents();
+
+    // What the window system shows, not a fresh rendering.
+    QWidget *client = w->centralWidget();
+    const QImage shot = w->screen()
+                            ->grabWindow(w->winId(), client->mapTo(w, QPoint()).x(), client->mapTo(w, QPoint()).y(),
+                                         client->width(), client->height())
+                            .toImage();
+    QCOMPARE(shot.size(), client->size());
+    auto shown = [&](const QWidget *view, int x, int y) {
+        return shot.pixelColor(view->mapTo(client, QPoint(x, y)));
+    };
+    auto fail = [](const char *view, int x, int y, const QColor &actual, const QColor &expected) {
+        return qPrintable(QStringLiteral("%1 (%2, %3) shows %4, not %5")
+                              .arg(QLatin1String(view))
+                              .arg(x)
+                              .arg(y)
+                              .arg(actual.name(), expected.name()));
+    };
+
+    // The canvas: each cell's 11 x 11 square, its first column and row grid.
+    for (int y = 0; y < 384; ++y) {
+        for (int x = 0; x < 384; ++x) {
+            const QColor expected = x % 12 == 0 || y % 12 == 0 ? empty : cell(x / 12, y / 12);
+            const QColor actual = shown(w->PicEdit, x + 2, y + 2);
+            if (actual != expected)
+                QFAIL(fail("PicEdit", x, y, actual, expected));
+        }
+    }
+    // The image at actual size, inside its frame.
+    for (int y = 0; y < std::min(size.height(), 32); ++y) {
+        for (int x = 0; x < std::min(size.width(), 32); ++x) {
+            const QColor actual = shown(w->picMonitor, x, y);
+            if (actual != cell(x, y))
+                QFAIL(fail("picMonitor", x, y, actual, cell(x, y)));
+        }
+    }
+    // The preview: 2 x 2 blocks, and its 65th column and row repeat image column and row 31.
+    for (int y = 0; y < 65; ++y) {
+        for (int x = 0; x < 65; ++x) {
+            const QColor expected = cell(std::min(x / 2, 31), std::min(y / 2, 31));
+            const QColor actual = shown(w->PicMon_L, x, y);
+            if (actual != expected)
+                QFAIL(fail("PicMon_L", x, y, actual, expected));
+        }
+    }
 }
 
 void TestForm1::quitClosesTheWindow()
