@@ -1,6 +1,8 @@
 // Cost of one drag step on the canvas, end to end, beside the least a widget
 // can do for the same visible change.
 
+#include "ratioreport.h"
+
 #include "ui/form1.h"
 #include "ui/surfaceview.h"
 #include "ui/systemcolors.h"
@@ -109,8 +111,6 @@ void BM_SameCell(benchmark::State &state)
 }
 BENCHMARK(BM_SameCell);
 
-
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -119,8 +119,11 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     dotwren::prepareApplication(app);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return dotwren::bench::runWithRatios(
+        argc, argv,
+        {
+            {"Drag step, thin brush", "BM_CanvasDragStep/0", "BM_BaselineSquare", 0},
+            {"Drag step, thick brush", "BM_CanvasDragStep/1", "BM_BaselineSquare", 0},
+            {"Same cell again (no readout change)", "BM_SameCell", "BM_BaselineSquare", 0},
+        });
 }

@@ -1,0 +1,271 @@
+// Opening and saving big pictures, each beside the least the machine does for
+// the same job: Qt's own reader for an Open, one plain write of the same bytes
+// for a save.
+
+#include "ratioreport.h"
+
+#include "core/editorsurfaces.h"
+#include "core/rebuildviews.h"
+#include "core/surface.h"
+#include "files/bitmapfile.h"
+#include "files/iconfile.h"
+#include "files/pictureloader.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+using namespace dotwren;
+
+namespace {
+
+constexpr int Side = 4096;
+
+// Made once per run, and only by the benchmarks that need them, so a run
+// that picks one benchmark stays quick.
+QTemporaryDir &folder()
+{
+    static QTemporaryDir dir;
+    if (!dir.isValid()) {
+        std::fprintf(stderr, "no temporary folder: %s\n", qPrintable(dir.errorString()));
+        std::exit(1);
+    }
+    return dir;
+}
+
+QString pathOf(const char *name)
+{
+    return folder().filePath(QString::fromLatin1(name));
+}
+
+// Smooth gradients with a little noise, like a photo: PNG compresses it
+// somewhat, but not to nothing.
+const QImage &bigPicture()
+{
+    static const QImage picture = [] {
+        QImage image(Side, Side, QImage::Format_RGB32);
+        quint32 noise = 2463534242u;
+        for (int y = 0; y < Side; ++y) {
+            QRgb *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+            for (int x = 0; x < Side; ++x) {
+                noise ^= noise << 13;
+                noise ^= noise >> 17;
+                noise ^= noise << 5;
+                const int n = int(noise & 15);
+                line[x] = qRgb((x / 16 + n) & 255, (y / 16 + n) & 255, ((x + y) / 32 + n) & 255);
+            }
+        }
+        return image;
+    }();
+    return picture;
+}
+
+const QString &bigBitmapFile()
+{
+    static const QString path = [] {
+        const QString p = pathOf("big.bmp");
+        QFile file(p);
+        if (!file.open(QIODevice::WriteOnly) || file.write(encodeBitmap(bigPicture())) <= 0)
+            std::exit(1);
+        return p;
+    }();
+    return path;
+}
+
+const QString &bigPngFile()
+{
+    static const QString path = [] {
+        const QString p = pathOf("big.png");
+        QImageWriter writer(p, "png");
+        // A middling compression keeps the set-up short; reading costs about the same.
+        writer.setQuality(50);
+        if (!writer.write(bigPicture()))
+            std::exit(1);
+        return p;
+    }();
+    return path;
+}
+
+void setFileBytes(benchmark::State &state, const QString &path)
+{
+    state.SetBytesProcessed(state.iterations() * QFile(path).size());
+}
+
+void readWithQt(benchmark::State &state, const QString &path)
+{
+    for (auto _ : state) {
+        QImageReader reader(path);
+        QImage image = reader.read();
+        if (image.isNull())
+            state.SkipWithError("Qt could not read the picture");
+        benchmark::DoNotOptimize(image);
+    }
+    setFileBytes(state, path);
+}
+
+void openPicture(benchmark::State &state, const QString &path)
+{
+    for (auto _ : state) {
+        LoadedPicture loaded = loadPicture(path);
+        if (!loaded)
+            state.SkipWithError(loaded.reason.toUtf8().constData());
+        benchmark::DoNotOptimize(loaded);
+    }
+    setFileBytes(state, path);
+}
+
+void BM_OpenBmp_QImageReader(benchmark::State &state) { readWithQt(state, bigBitmapFile()); }
+void BM_OpenBmp_loadPicture(benchmark::State &state) { openPicture(state, bigBitmapFile()); }
+void BM_OpenPng_QImageReader(benchmark::State &state) { readWithQt(state, bigPngFile()); }
+void BM_OpenPng_loadPicture(benchmark::State &state) { openPicture(state, bigPngFile()); }
+BENCHMARK(BM_OpenBmp_QImageReader)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenBmp_loadPicture)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenPng_QImageReader)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenPng_loadPicture)->Unit(benchmark::kMillisecond);
+
+// One open, write and close of the same number of bytes in the same folder:
+// what any save of that file has to pay.
+void plainWrite(benchmark::State &state, const char *name, qsizetype size)
+{
+    const QByteArray bytes(size, '\x5a');
+    const QString path = pathOf(name);
+    for (auto _ : state) {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != size)
+            state.SkipWithError("plain write failed");
+        file.close();
+    }
+    state.SetBytesProcessed(state.iterations() * size);
+}
+
+qsizetype bigBitmapSize()
+{
+    return 54 + qsizetype(Side) * 3 * Side;
+}
+
+void BM_SaveBmp_PlainWrite(benchmark::State &state) { plainWrite(state, "plain.bmp", bigBitmapSize()); }
+BENCHMARK(BM_SaveBmp_PlainWrite)->Unit(benchmark::kMillisecond);
+
+void BM_SaveBmp_WriteBitmapFile(benchmark::State &state)
+{
+    Surface surface(QSize(Side, Side), TransparentColor, Surface::Sizing::AutoSize);
+    surface.placePicture(bigPicture());
+    const QString path = pathOf("saved.bmp");
+    for (auto _ : state) {
+        const WriteOutcome outcome = WriteBitmapFile(surface, path);
+        if (!outcome)
+            state.SkipWithError(outcome.reason.toUtf8().constData());
+    }
+    state.SetBytesProcessed(state.iterations() * bigBitmapSize());
+}
+BENCHMARK(BM_SaveBmp_WriteBitmapFile)->Unit(benchmark::kMillisecond);
+
+void BM_SaveBmp_encodeBitmap(benchmark::State &state)
+{
+    const QImage &picture = bigPicture();
+    for (auto _ : state) {
+        QByteArray bytes = encodeBitmap(picture);
+        benchmark::DoNotOptimize(bytes.data());
+    }
+    state.SetBytesProcessed(state.iterations() * bigBitmapSize());
+}
+BENCHMARK(BM_SaveBmp_encodeBitmap)->Unit(benchmark::kMillisecond);
+
+// The encoder's own floor: copying as many bytes into a new buffer.
+void BM_SaveBmp_CopyBytes(benchmark::State &state)
+{
+    const QByteArray source(bigBitmapSize(), '\x5a');
+    for (auto _ : state) {
+        QByteArray copy(source.constData(), source.size());
+        benchmark::DoNotOptimize(copy.data());
+    }
+    state.SetBytesProcessed(state.iterations() * source.size());
+}
+BENCHMARK(BM_SaveBmp_CopyBytes)->Unit(benchmark::kMillisecond);
+
+QImage iconPicture()
+{
+    QImage image(32, 32, QImage::Format_RGB32);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x)
+            image.setPixel(x, y, (x + y) % 5 ? qRgb(x * 8, y * 8, 128) : toQRgb(TransparentColor));
+    return image;
+}
+
+void BM_SaveIco_PlainWrite(benchmark::State &state) { plainWrite(state, "plain.ico", IconFileSize); }
+BENCHMARK(BM_SaveIco_PlainWrite);
+
+void BM_SaveIco_WriteIconFile(benchmark::State &state)
+{
+    const QImage picture = iconPicture();
+    const QString path = pathOf("saved.ico");
+    for (auto _ : state) {
+        const WriteOutcome outcome = WriteIconFile(picture, path);
+        if (!outcome)
+            state.SkipWithError(outcome.reason.toUtf8().constData());
+    }
+}
+BENCHMARK(BM_SaveIco_WriteIconFile);
+
+void BM_SaveIco_encodeIcon(benchmark::State &state)
+{
+    const QImage picture = iconPicture();
+    for (auto _ : state) {
+        QByteArray bytes = encodeIcon(makeIcon(picture));
+        benchmark::DoNotOptimize(bytes.data());
+    }
+}
+BENCHMARK(BM_SaveIco_encodeIcon);
+
+// Filling both views whole: the pixels RebuildViews has to touch, at memory speed.
+void BM_RebuildViews_FillViews(benchmark::State &state)
+{
+    EditorSurfaces surfaces;
+    QImage edit(surfaces.PicEdit.size(), QImage::Format_RGB32);
+    QImage preview(surfaces.PicMon_L.size(), QImage::Format_RGB32);
+    quint32 colour = 0;
+    for (auto _ : state) {
+        edit.fill(++colour);
+        preview.fill(colour);
+        benchmark::DoNotOptimize(edit.bits());
+        benchmark::DoNotOptimize(preview.bits());
+    }
+}
+BENCHMARK(BM_RebuildViews_FillViews);
+
+void BM_RebuildViews(benchmark::State &state)
+{
+    EditorSurfaces surfaces;
+    surfaces.picMonitor.placePicture(iconPicture());
+    for (auto _ : state)
+        RebuildViews(surfaces);
+}
+BENCHMARK(BM_RebuildViews);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    using bench::Comparison;
+    return bench::runWithRatios(argc, argv,
+                                {
+                                    {"Open 4096x4096 BMP", "BM_OpenBmp_loadPicture", "BM_OpenBmp_QImageReader", 1.2},
+                                    {"Open 4096x4096 PNG", "BM_OpenPng_loadPicture", "BM_OpenPng_QImageReader", 1.2},
+                                    {"WriteBitmapFile 4096x4096", "BM_SaveBmp_WriteBitmapFile", "BM_SaveBmp_PlainWrite", 2.0},
+                                    {"encodeBitmap 4096x4096", "BM_SaveBmp_encodeBitmap", "BM_SaveBmp_PlainWrite", 0},
+                                    {"encodeBitmap vs copying its bytes", "BM_SaveBmp_encodeBitmap", "BM_SaveBmp_CopyBytes", 0},
+                                    {"WriteIconFile 32x32", "BM_SaveIco_WriteIconFile", "BM_SaveIco_PlainWrite", 0},
+                                    {"encodeIcon(makeIcon) 32x32", "BM_SaveIco_encodeIcon", "BM_SaveIco_PlainWrite", 0},
+                                    {"RebuildViews", "BM_RebuildViews", "BM_RebuildViews_FillViews", 0},
+                                });
+}
