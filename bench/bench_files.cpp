@@ -155,6 +155,21 @@ qsizetype bigBitmapSize()
 void BM_SaveBmp_PlainWrite(benchmark::State &state) { plainWrite(state, "plain.bmp", bigBitmapSize()); }
 BENCHMARK(BM_SaveBmp_PlainWrite)->Unit(benchmark::kMillisecond);
 
+// The atomic save alone (temporary file, data sync, rename), of bytes already
+// encoded: what the encoder has to stay close to.
+void BM_SaveBmp_AtomicWrite(benchmark::State &state)
+{
+    const QByteArray bytes = encodeBitmap(bigPicture());
+    const QString path = pathOf("atomic.bmp");
+    for (auto _ : state) {
+        const WriteOutcome outcome = writeFileAtomically(path, bytes);
+        if (!outcome)
+            state.SkipWithError(outcome.reason.toUtf8().constData());
+    }
+    state.SetBytesProcessed(state.iterations() * bytes.size());
+}
+BENCHMARK(BM_SaveBmp_AtomicWrite)->Unit(benchmark::kMillisecond);
+
 void BM_SaveBmp_WriteBitmapFile(benchmark::State &state)
 {
     Surface surface(QSize(Side, Side), TransparentColor, Surface::Sizing::AutoSize);
@@ -262,6 +277,8 @@ int main(int argc, char **argv)
                                     {"Open 4096x4096 BMP", "BM_OpenBmp_loadPicture", "BM_OpenBmp_QImageReader", 1.2},
                                     {"Open 4096x4096 PNG", "BM_OpenPng_loadPicture", "BM_OpenPng_QImageReader", 1.2},
                                     {"WriteBitmapFile 4096x4096", "BM_SaveBmp_WriteBitmapFile", "BM_SaveBmp_PlainWrite", 2.0},
+                                    {"atomic save of the same bytes", "BM_SaveBmp_AtomicWrite", "BM_SaveBmp_PlainWrite", 0},
+                                    {"WriteBitmapFile vs that atomic save", "BM_SaveBmp_WriteBitmapFile", "BM_SaveBmp_AtomicWrite", 0},
                                     {"encodeBitmap 4096x4096", "BM_SaveBmp_encodeBitmap", "BM_SaveBmp_PlainWrite", 0},
                                     {"encodeBitmap vs copying its bytes", "BM_SaveBmp_encodeBitmap", "BM_SaveBmp_CopyBytes", 0},
                                     {"WriteIconFile 32x32", "BM_SaveIco_WriteIconFile", "BM_SaveIco_PlainWrite", 0},

@@ -3,63 +3,236 @@
 #include "core/surface.h"
 #include "files/bytewriter.h"
 
+#include <QtEndian>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <thread>
+#include <vector>
+
 namespace dotwren {
 
 namespace {
 
 constexpr quint32 FileHeaderSize = 14;
 constexpr quint32 InfoHeaderSize = 40;
+constexpr quint32 PixelOffset = FileHeaderSize + InfoHeaderSize;
+
+// A helper thread pays for itself from about this many pixels of work.
+constexpr qint64 PixelsPerThread = qint64(1) << 19;
+// Rows go to the file in pieces of about this size, so a big picture is never
+// held twice in memory and encoding overlaps the writing.
+constexpr qint64 PieceBytes = qint64(1) << 20;
+
+struct Layout
+{
+    int width = 0;
+    int height = 0;
+    qint64 rowSize = 0; // 3 bytes a pixel, padded to a multiple of 4
+
+    explicit Layout(const QImage &image)
+        : width(image.width())
+        , height(image.height())
+        , rowSize((3 * qint64(width) + 3) / 4 * 4)
+    {
+    }
+    qint64 pixelBytes() const { return rowSize * height; }
+};
+
+QByteArray headers(const Layout &l)
+{
+    const quint32 pixelBytes = quint32(l.pixelBytes());
+    ByteWriter out(PixelOffset);
+
+    // BITMAPFILEHEADER
+    out.u8('B');                       // bfType, first letter
+    out.u8('M');                       // bfType, second letter
+    out.u32(PixelOffset + pixelBytes); // bfSize: the whole file
+    out.u16(0);                        // bfReserved1
+    out.u16(0);                        // bfReserved2
+    out.u32(PixelOffset);              // bfOffBits: where the pixels start
+
+    // BITMAPINFOHEADER
+    out.u32(InfoHeaderSize);   // biSize
+    out.u32(quint32(l.width));  // biWidth
+    out.u32(quint32(l.height)); // biHeight: positive, so rows run bottom-up
+    out.u16(1);                // biPlanes
+    out.u16(24);               // biBitCount
+    out.u32(0);                // biCompression: BI_RGB, none
+    out.u32(pixelBytes);       // biSizeImage
+    out.u32(0);                // biXPelsPerMeter
+    out.u32(0);                // biYPelsPerMeter
+    out.u32(0);                // biClrUsed: no colour table
+    out.u32(0);                // biClrImportant
+    return out.bytes();
+}
+
+// File rows [first, first + count) (file row 0 is the bottom row of the
+// picture) into `out`, rowSize bytes each.
+void encodeRows(const QImage &image, const Layout &l, int first, int count, uchar *out)
+{
+    const int w = l.width;
+    for (int r = first; r < first + count; ++r, out += l.rowSize) {
+        const QRgb *in = reinterpret_cast<const QRgb *>(image.constScanLine(l.height - 1 - r));
+        uchar *o = out;
+        int x = 0;
+        // Four pixels make three whole little-endian words of blue, green, red.
+        for (; x + 4 <= w; x += 4, o += 12) {
+            const quint32 p0 = in[x], p1 = in[x + 1], p2 = in[x + 2], p3 = in[x + 3];
+            qToLittleEndian<quint32>((p0 & 0xFFFFFF) | (p1 << 24), o);
+            qToLittleEndian<quint32>(((p1 >> 8) & 0xFFFF) | (p2 << 16), o + 4);
+            qToLittleEndian<quint32>(((p2 >> 16) & 0xFF) | (p3 << 8), o + 8);
+        }
+        for (; x < w; ++x, o += 3) {
+            o[0] = uchar(qBlue(in[x]));
+            o[1] = uchar(qGreen(in[x]));
+            o[2] = uchar(qRed(in[x]));
+        }
+        std::memset(o, 0, size_t(out + l.rowSize - o));
+    }
+}
+
+int threadsFor(qint64 pixels)
+{
+    const qint64 wanted = pixels / PixelsPerThread;
+    const qint64 cores = std::max(1u, std::thread::hardware_concurrency());
+    return int(std::clamp<qint64>(wanted, 1, std::min<qint64>(cores, 8)));
+}
+
+// All rows into one buffer, in bands on several threads for a big picture.
+void encodeAllRows(const QImage &image, const Layout &l, uchar *out)
+{
+    const int threads = threadsFor(qint64(l.width) * l.height);
+    if (threads == 1) {
+        encodeRows(image, l, 0, l.height, out);
+        return;
+    }
+    std::vector<std::thread> helpers;
+    const auto bandStart = [&](int i) { return int(qint64(l.height) * i / threads); };
+    for (int i = 1; i < threads; ++i) {
+        helpers.emplace_back([&, i] {
+            encodeRows(image, l, bandStart(i), bandStart(i + 1) - bandStart(i), out + l.rowSize * bandStart(i));
+        });
+    }
+    encodeRows(image, l, 0, bandStart(1), out);
+    for (std::thread &t : helpers)
+        t.join();
+}
+
+// Encodes the rows piece by piece on helper threads while the calling thread
+// writes the finished pieces in order; at most `slots` pieces wait at a time.
+class PieceWriter
+{
+public:
+    PieceWriter(const QImage &image, const Layout &l)
+        : m_image(image)
+        , m_layout(l)
+        , m_rowsPerPiece(int(std::clamp<qint64>(PieceBytes / std::max<qint64>(l.rowSize, 1), 1, l.height)))
+        , m_pieces((l.height + m_rowsPerPiece - 1) / m_rowsPerPiece)
+        , m_slots(std::min(m_pieces, 2 * threadsFor(qint64(l.width) * l.height)))
+        , m_buffers(size_t(m_slots))
+        , m_ready(size_t(m_slots), -1)
+    {
+    }
+
+    bool writeTo(const PieceSink &put)
+    {
+        std::vector<std::thread> helpers;
+        const int threads = std::min(m_pieces, threadsFor(qint64(m_layout.width) * m_layout.height));
+        for (int i = 0; i < threads; ++i)
+            helpers.emplace_back([this] { encodePieces(); });
+
+        bool ok = true;
+        for (int piece = 0; piece < m_pieces && ok; ++piece) {
+            const size_t slot = size_t(piece % m_slots);
+            {
+                std::unique_lock lock(m_mutex);
+                m_changed.wait(lock, [&] { return m_ready[slot] == piece; });
+            }
+            const QByteArray &bytes = m_buffers[slot];
+            ok = put(bytes.constData(), rowsIn(piece) * m_layout.rowSize);
+            {
+                std::lock_guard lock(m_mutex);
+                m_written = piece + 1;
+                m_stop = !ok;
+            }
+            m_changed.notify_all();
+        }
+        for (std::thread &t : helpers)
+            t.join();
+        return ok;
+    }
+
+private:
+    int rowsIn(int piece) const { return std::min(m_rowsPerPiece, m_layout.height - piece * m_rowsPerPiece); }
+
+    void encodePieces()
+    {
+        for (;;) {
+            const int piece = m_next.fetch_add(1);
+            if (piece >= m_pieces)
+                return;
+            const size_t slot = size_t(piece % m_slots);
+            {
+                // The slot is free once the piece that used it before is written.
+                std::unique_lock lock(m_mutex);
+                m_changed.wait(lock, [&] { return m_stop || piece < m_written + m_slots; });
+                if (m_stop)
+                    return;
+            }
+            QByteArray &buffer = m_buffers[slot];
+            if (buffer.isEmpty())
+                buffer = QByteArray(m_rowsPerPiece * m_layout.rowSize, Qt::Uninitialized);
+            encodeRows(m_image, m_layout, piece * m_rowsPerPiece, rowsIn(piece), reinterpret_cast<uchar *>(buffer.data()));
+            {
+                std::lock_guard lock(m_mutex);
+                m_ready[slot] = piece;
+            }
+            m_changed.notify_all();
+        }
+    }
+
+    const QImage &m_image;
+    const Layout m_layout;
+    const int m_rowsPerPiece;
+    const int m_pieces;
+    const int m_slots;
+    std::vector<QByteArray> m_buffers;
+
+    std::atomic<int> m_next{0};
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<int> m_ready; // which piece each slot holds, once encoded
+    int m_written = 0;
+    bool m_stop = false;
+};
 
 } // namespace
 
 QByteArray encodeBitmap(const QImage &raster)
 {
     const QImage image = raster.convertToFormat(QImage::Format_RGB32);
-    const quint32 width = quint32(image.width());
-    const quint32 height = quint32(image.height());
-    const quint32 rowSize = (3 * width + 3) / 4 * 4;
-    const quint32 pixelBytes = rowSize * height;
-    const quint32 pixelOffset = FileHeaderSize + InfoHeaderSize;
-
-    ByteWriter out(qsizetype(pixelOffset) + pixelBytes);
-
-    // BITMAPFILEHEADER
-    out.u8('B');                       // bfType, first letter
-    out.u8('M');                       // bfType, second letter
-    out.u32(pixelOffset + pixelBytes); // bfSize: the whole file
-    out.u16(0);                        // bfReserved1
-    out.u16(0);                        // bfReserved2
-    out.u32(pixelOffset);              // bfOffBits: where the pixels start
-
-    // BITMAPINFOHEADER
-    out.u32(InfoHeaderSize); // biSize
-    out.u32(width);          // biWidth
-    out.u32(height);         // biHeight: positive, so rows run bottom-up
-    out.u16(1);              // biPlanes
-    out.u16(24);             // biBitCount
-    out.u32(0);              // biCompression: BI_RGB, none
-    out.u32(pixelBytes);     // biSizeImage
-    out.u32(0);              // biXPelsPerMeter
-    out.u32(0);              // biYPelsPerMeter
-    out.u32(0);              // biClrUsed: no colour table
-    out.u32(0);              // biClrImportant
-
-    const quint32 padding = rowSize - 3 * width;
-    for (int y = image.height() - 1; y >= 0; --y) {
-        const QRgb *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            out.u8(quint8(qBlue(line[x])));
-            out.u8(quint8(qGreen(line[x])));
-            out.u8(quint8(qRed(line[x])));
-        }
-        out.zeros(padding);
-    }
-    return out.bytes();
+    const Layout layout(image);
+    QByteArray out(PixelOffset + layout.pixelBytes(), Qt::Uninitialized);
+    std::memcpy(out.data(), headers(layout).constData(), PixelOffset);
+    encodeAllRows(image, layout, reinterpret_cast<uchar *>(out.data()) + PixelOffset);
+    return out;
 }
 
 WriteOutcome WriteBitmapFile(const Surface &surface, const QString &path)
 {
-    return writeFileAtomically(path, encodeBitmap(surface.raster()));
+    const QImage image = surface.raster().convertToFormat(QImage::Format_RGB32);
+    const Layout layout(image);
+    // A small picture is written whole, with no threads to start.
+    if (layout.pixelBytes() <= PieceBytes)
+        return writeFileAtomically(path, encodeBitmap(image));
+    return writeFileAtomically(path, PixelOffset + layout.pixelBytes(), [&](const PieceSink &put) {
+        const QByteArray head = headers(layout);
+        return put(head.constData(), head.size()) && PieceWriter(image, layout).writeTo(put);
+    });
 }
 
 } // namespace dotwren

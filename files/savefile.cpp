@@ -110,13 +110,11 @@ QString missingTargetReason(const QByteArray &path, int statError)
     }
 }
 
-bool writeAll(int fd, const QByteArray &bytes, bool atStart)
+// At `*offset` (which it advances) when given one, else where the file stands.
+bool writeAll(int fd, const char *data, qsizetype left, off_t *offset)
 {
-    const char *data = bytes.constData();
-    qsizetype left = bytes.size();
-    off_t offset = 0;
     while (left > 0) {
-        const ssize_t n = atStart ? ::pwrite(fd, data, size_t(left), offset) : ::write(fd, data, size_t(left));
+        const ssize_t n = offset ? ::pwrite(fd, data, size_t(left), *offset) : ::write(fd, data, size_t(left));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -124,7 +122,32 @@ bool writeAll(int fd, const QByteArray &bytes, bool atStart)
         }
         data += n;
         left -= n;
-        offset += n;
+        if (offset)
+            *offset += n;
+    }
+    return true;
+}
+
+// Every piece written, and exactly as many bytes as announced.
+bool writeContent(int fd, qint64 size, const ContentWriter &produce, off_t *offset)
+{
+    qint64 total = 0;
+    int failure = 0;
+    const PieceSink put = [&](const char *data, qsizetype n) {
+        total += n;
+        if (writeAll(fd, data, n, offset))
+            return true;
+        failure = errno;
+        return false;
+    };
+    if (!produce(put)) {
+        // Whatever the writer did after the failed piece may have set errno again.
+        errno = failure ? failure : EIO;
+        return false;
+    }
+    if (total != size) {
+        errno = EIO;
+        return false;
     }
     return true;
 }
@@ -164,7 +187,7 @@ private:
 // The folder refuses new files, so there is no place for a copy: the file is
 // overwritten where it is. Its old bytes are touched only once the disk has
 // room for every new byte.
-WriteOutcome writeInPlace(const QByteArray &path, const QByteArray &bytes, const struct stat &before)
+WriteOutcome writeInPlace(const QByteArray &path, qint64 size, const ContentWriter &produce, const struct stat &before)
 {
     // O_NONBLOCK: if a FIFO took the file's place since it was looked at, the
     // open must not wait for a reader.
@@ -177,14 +200,14 @@ WriteOutcome writeInPlace(const QByteArray &path, const QByteArray &bytes, const
     if (!S_ISREG(now.st_mode) || now.st_dev != before.st_dev || now.st_ino != before.st_ino)
         return WriteOutcome::failure(notAFile());
 
-    if (bytes.size() > now.st_size) {
-        const int error = ::posix_fallocate(fd.get(), 0, off_t(bytes.size()));
+    if (size > now.st_size) {
+        const int error = ::posix_fallocate(fd.get(), 0, off_t(size));
         if (error != 0)
             return WriteOutcome::failure(reasonFor(error));
     }
-    const bool written = writeAll(fd.get(), bytes, true)
-        && (bytes.size() >= now.st_size || ::ftruncate(fd.get(), off_t(bytes.size())) == 0)
-        && ::fdatasync(fd.get()) == 0;
+    off_t offset = 0;
+    const bool written = writeContent(fd.get(), size, produce, &offset)
+        && (size >= now.st_size || ::ftruncate(fd.get(), off_t(size)) == 0) && ::fdatasync(fd.get()) == 0;
     if (!written) {
         return WriteOutcome::failure(
             withSystemWords(QStringLiteral("書き込みの途中で失敗しました。ファイルが壊れているかもしれません。"), errno));
@@ -215,8 +238,8 @@ TemporaryFile createTemporary(const QByteArray &folder, mode_t mode)
     return {{}, -1, EEXIST};
 }
 
-WriteOutcome replaceThroughCopy(const QByteArray &path, const QByteArray &bytes, const struct stat *existing,
-                                TemporaryFile temp)
+WriteOutcome replaceThroughCopy(const QByteArray &path, qint64 size, const ContentWriter &produce,
+                                const struct stat *existing, TemporaryFile temp)
 {
     Descriptor fd(temp.fd);
     auto fail = [&](int error) {
@@ -231,7 +254,7 @@ WriteOutcome replaceThroughCopy(const QByteArray &path, const QByteArray &bytes,
         if (::fchmod(fd.get(), existing->st_mode & 07777) != 0)
             return fail(errno);
     }
-    if (!writeAll(fd.get(), bytes, false) || ::fdatasync(fd.get()) != 0)
+    if (!writeContent(fd.get(), size, produce, nullptr) || ::fdatasync(fd.get()) != 0)
         return fail(errno);
     if (!fd.close())
         return fail(errno);
@@ -252,6 +275,12 @@ WriteOutcome replaceThroughCopy(const QByteArray &path, const QByteArray &bytes,
 } // namespace
 
 WriteOutcome writeFileAtomically(const QString &path, const QByteArray &bytes)
+{
+    return writeFileAtomically(path, bytes.size(),
+                               [&bytes](const PieceSink &put) { return put(bytes.constData(), bytes.size()); });
+}
+
+WriteOutcome writeFileAtomically(const QString &path, qint64 size, const ContentWriter &produce)
 {
     if (path.isEmpty())
         return WriteOutcome::failure(QStringLiteral("ファイルの名前がありません。"));
@@ -282,10 +311,10 @@ WriteOutcome writeFileAtomically(const QString &path, const QByteArray &bytes)
     TemporaryFile temp = createTemporary(folderOf(target.path), exists ? (st.st_mode & 0777) | 0600 : 0666);
     if (temp.fd < 0) {
         if (exists && (temp.error == EACCES || temp.error == EPERM))
-            return writeInPlace(target.path, bytes, st);
+            return writeInPlace(target.path, size, produce, st);
         return WriteOutcome::failure(reasonFor(temp.error));
     }
-    return replaceThroughCopy(target.path, bytes, exists ? &st : nullptr, std::move(temp));
+    return replaceThroughCopy(target.path, size, produce, exists ? &st : nullptr, std::move(temp));
 }
 
 } // namespace dotwren

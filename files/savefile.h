@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <utility>
 
 namespace dotwren {
@@ -31,5 +32,16 @@ struct WriteOutcome
 /// the new length has been reserved. Anything but a regular file (a folder,
 /// device, FIFO or socket) is refused without being opened.
 WriteOutcome writeFileAtomically(const QString &path, const QByteArray &bytes);
+
+/// Takes the next piece of a file's content; false once it could not be written.
+using PieceSink = std::function<bool(const char *data, qsizetype size)>;
+/// Hands every piece of the content, in order, to the sink it is given, and
+/// returns false as soon as the sink does.
+using ContentWriter = std::function<bool(const PieceSink &put)>;
+
+/// The same for `size` bytes made piece by piece, so a big file is never held
+/// whole in memory. A writer that hands over another number of bytes than
+/// `size` fails the save.
+WriteOutcome writeFileAtomically(const QString &path, qint64 size, const ContentWriter &produce);
 
 } // namespace dotwren

@@ -23,6 +23,8 @@ def check(folder, name, width, height, kind):
         expected = f.read()
     if len(decoded) != len(expected):
         return f"{name}: {len(decoded)} bytes of pixels, expected {len(expected)}"
+    if decoded == expected:
+        return None
     for i in range(0, len(expected), 4):
         want, got = expected[i:i + 4], decoded[i:i + 4]
         transparent = want[3] == 0

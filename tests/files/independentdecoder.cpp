@@ -107,6 +107,8 @@ int main(int argc, char **argv)
     bool ok = writeSample(manifest, dir, QStringLiteral("image32.bmp"), paletteSampler(32, 32), false)
         && writeSample(manifest, dir, QStringLiteral("image15.bmp"), paletteSampler(15, 15), false)
         && writeSample(manifest, dir, QStringLiteral("image100x80.bmp"), paletteSampler(100, 80), false)
+        // Written in pieces, encoded on helper threads.
+        && writeSample(manifest, dir, QStringLiteral("image1501x701.bmp"), paletteSampler(1501, 701), false)
         && writeSample(manifest, dir, QStringLiteral("palette.ico"), paletteSampler(32, 32), true)
         && writeSample(manifest, dir, QStringLiteral("small16.ico"), paletteSampler(16, 16), true)
         && writeSample(manifest, dir, QStringLiteral("large40.ico"), paletteSampler(40, 40), true)

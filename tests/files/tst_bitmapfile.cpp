@@ -87,6 +87,9 @@ void TestBitmapFile::everyPixelAndPadding_data()
     QTest::newRow("15x15") << QSize(15, 15);
     QTest::newRow("100x80") << QSize(100, 80);
     QTest::newRow("3x7") << QSize(3, 7);
+    QTest::newRow("5x2, one pixel past a group of four") << QSize(5, 2);
+    // Big enough to be encoded in bands on several threads.
+    QTest::newRow("1501x1003, bands and padding") << QSize(1501, 1003);
 }
 
 void TestBitmapFile::everyPixelAndPadding()
@@ -114,6 +117,9 @@ void TestBitmapFile::writesTheSurfaceRaster_data()
     QTest::newRow("32x32") << QSize(32, 32);
     QTest::newRow("100x80 after an open") << QSize(100, 80);
     QTest::newRow("15x15") << QSize(15, 15);
+    // Written in pieces of about a megabyte while further rows are encoded.
+    QTest::newRow("701x600, two pieces") << QSize(701, 600);
+    QTest::newRow("1999x1201, many pieces") << QSize(1999, 1201);
 }
 
 void TestBitmapFile::writesTheSurfaceRaster()
@@ -136,6 +142,8 @@ void TestBitmapFile::writesTheSurfaceRaster()
     QCOMPARE(back.size(), size);
     QCOMPARE(back, picMonitor.raster());
     QCOMPARE(fromQRgb(back.pixel(1, 2)), rgbColor(166, 202, 240));
+    // Whether written whole or in pieces, the file holds what the encoder makes.
+    QCOMPARE(readBytes(path), encodeBitmap(picMonitor.raster()));
 }
 
 void TestBitmapFile::replacesALargerFile()

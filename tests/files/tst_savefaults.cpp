@@ -12,6 +12,7 @@
 #include "files/bitmapfile.h"
 #include "files/filecommands.h"
 #include "files/iconfile.h"
+#include "files/savefile.h"
 #include "filefixtures.h"
 #include "support/scriptedprompts.h"
 
@@ -57,7 +58,7 @@ enum class Fault {
 };
 
 // What the old file is before the save, if there is one.
-enum class OldFile { None, SmallIcon, SmallBitmap, LargeBitmap, TinyBitmap };
+enum class OldFile { None, SmallIcon, SmallBitmap, LargeBitmap, TinyBitmap, TinyBeforeHuge };
 
 // Whether the saved file is still the old inode (written in place) or a new
 // one (renamed over the old).
@@ -225,6 +226,8 @@ private slots:
     void faults_data();
     void faults();
     void replaceKeepsPermissions();
+    void contentOfAnotherSizeFails_data();
+    void contentOfAnotherSizeFails();
 
 private:
     bool m_permissionsBind = false;
@@ -255,11 +258,14 @@ void TestSaveFaults::faults_data()
     QTest::newRow("disk full, large bitmap, overwrite") << Fault::DiskFull << Overwrite << OldFile::LargeBitmap << DiskFull << U;
     QTest::newRow("disk full, large bitmap, save as bitmap") << Fault::DiskFull << Bitmap << OldFile::LargeBitmap << DiskFull << U;
     QTest::newRow("disk full, new file") << Fault::DiskFull << Bitmap << OldFile::None << DiskFull << U;
+    QTest::newRow("disk full, bitmap written in pieces") << Fault::DiskFull << Bitmap << OldFile::TinyBeforeHuge << DiskFull << U;
 
     QTest::newRow("read-only folder, writable file: written in place")
         << Fault::ReadOnlyFolder << Overwrite << OldFile::SmallBitmap << QString() << Inode::Same;
     QTest::newRow("read-only folder, writable file, disk full")
         << Fault::ReadOnlyFolderDiskFull << Bitmap << OldFile::TinyBitmap << DiskFull << U;
+    QTest::newRow("read-only folder, writable file: a bitmap in pieces written in place")
+        << Fault::ReadOnlyFolder << Bitmap << OldFile::TinyBeforeHuge << QString() << Inode::Same;
     QTest::newRow("read-only folder, new file") << Fault::ReadOnlyFolder << Icon << OldFile::None << ReadOnlyFolder << U;
     QTest::newRow("read-only file") << Fault::ReadOnlyFile << Overwrite << OldFile::SmallIcon << ReadOnlyFile << U;
     QTest::newRow("read-only file in a read-only folder")
@@ -337,6 +343,11 @@ void TestSaveFaults::faults()
     case OldFile::TinyBitmap:
         // 102 bytes, replaced by a picture that needs several more blocks.
         picture = patternImage(100, 80);
+        oldBytes = bitmap24(filledImage(4, 4, rgbColor(128, 0, 128)));
+        break;
+    case OldFile::TinyBeforeHuge:
+        // Over a megabyte of pixels, which the bitmap writer hands over in pieces.
+        picture = patternImage(640, 560);
         oldBytes = bitmap24(filledImage(4, 4, rgbColor(128, 0, 128)));
         break;
     }
@@ -479,6 +490,36 @@ void TestSaveFaults::replaceKeepsPermissions()
     QVERIFY(::stat(QFile::encodeName(path).constData(), &st) == 0);
     QCOMPARE(st.st_mode & 07777, mode_t(0640));
     QCOMPARE(readBytes(path), encodeBitmap(surfaces.picMonitor.raster()));
+}
+
+void TestSaveFaults::contentOfAnotherSizeFails_data()
+{
+    QTest::addColumn<int>("announced");
+    QTest::addColumn<int>("handed");
+    QTest::newRow("fewer bytes than announced") << 3000 << 2000;
+    QTest::newRow("more bytes than announced") << 2000 << 3000;
+}
+
+// Written in place, a short content would leave the old file's tail behind.
+void TestSaveFaults::contentOfAnotherSizeFails()
+{
+    QFETCH(int, announced);
+    QFETCH(int, handed);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("kept.bmp"));
+    const QByteArray old = bitmap24(patternImage(30, 30));
+    QVERIFY(writeBytes(path, old));
+
+    const QByteArray content(handed, 'n');
+    const WriteOutcome outcome = writeFileAtomically(path, announced, [&](const PieceSink &put) {
+        return put(content.constData(), content.size() / 2)
+            && put(content.constData() + content.size() / 2, content.size() - content.size() / 2);
+    });
+    QVERIFY(!outcome.written);
+    QVERIFY(!outcome.reason.isEmpty());
+    QCOMPARE(readBytes(path), old);
+    QCOMPARE(listing(dir.path()), QStringList{QStringLiteral("kept.bmp")});
 }
 
 QTEST_GUILESS_MAIN(TestSaveFaults)
