@@ -1,12 +1,12 @@
 #include "core/pointerfile.h"
 
+#include "core/icondirectory.h"
 #include "installlayout.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
-#include <QtEndian>
 
 namespace dotwren {
 
@@ -30,15 +30,10 @@ std::optional<CursorPicture> readCursorFile(const QString &path)
         return std::nullopt;
     // A cursor is small; anything large is not one of ours.
     const QByteArray bytes = file.read(1 << 20);
-    // Directory: reserved, type (2 = cursor), count; each entry keeps the hot
-    // spot where an icon keeps its planes and bit count.
-    if (bytes.size() < 6 + 16)
+    const std::optional<IconDirectory> directory = readIconDirectory(bytes);
+    if (!directory || directory->type != IconDirectory::Cursor)
         return std::nullopt;
-    const auto *data = reinterpret_cast<const uchar *>(bytes.constData());
-    if (qFromLittleEndian<quint16>(data) != 0 || qFromLittleEndian<quint16>(data + 2) != 2
-        || qFromLittleEndian<quint16>(data + 4) == 0)
-        return std::nullopt;
-    const QPoint hotSpot(qFromLittleEndian<quint16>(data + 10), qFromLittleEndian<quint16>(data + 12));
+    const QPoint hotSpot = directory->entries.first().hotSpot();
 
     QBuffer buffer;
     buffer.setData(bytes);

@@ -1,4 +1,5 @@
 #include "core/color.h"
+#include "core/icondirectory.h"
 #include "core/pointerfile.h"
 
 #include <QFile>
@@ -83,18 +84,18 @@ struct MonoCursor
 
 std::optional<MonoCursor> readMonoCursor(const QByteArray &b)
 {
-    if (b.size() < 22 || u16(b, 0) != 0 || u16(b, 2) != 2 || u16(b, 4) != 1)
+    const std::optional<IconDirectory> directory = readIconDirectory(b);
+    if (!directory || directory->type != IconDirectory::Cursor || directory->entries.size() != 1)
         return std::nullopt;
-    if (quint8(b[6]) != 32 || quint8(b[7]) != 32)
+    const IconDirectoryEntry &entry = directory->entries.first();
+    if (entry.width != 32 || entry.height != 32)
         return std::nullopt;
-    const quint32 offset = u32(b, 18);
-    const quint32 size = u32(b, 14);
-    if (offset + size > quint32(b.size()) || size < 40 + 8 + 256)
+    if (qint64(entry.imageOffset) + entry.bytesInRes > b.size() || entry.bytesInRes < 40 + 8 + 256)
         return std::nullopt;
     MonoCursor c;
-    c.entryColours = quint8(b[8]);
-    c.hotSpot = QPoint(u16(b, 10), u16(b, 12));
-    const int dib = int(offset);
+    c.entryColours = quint8(entry.colourCount);
+    c.hotSpot = entry.hotSpot();
+    const int dib = int(entry.imageOffset);
     c.dibHeight = i32(b, dib + 8);
     c.bitCount = u16(b, dib + 14);
     const int bits = dib + int(u32(b, dib)) + 8;
