@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QByteArray>
 #include <QImage>
 #include <QString>
+
+#include <functional>
 
 namespace dotwren {
 
@@ -17,14 +20,34 @@ struct LoadedPicture
     explicit operator bool() const { return !picture.isNull(); }
 };
 
+/// Called once, just before a decode long enough for the user to notice.
+using BeforeLongDecode = std::function<void()>;
+
+/// A progressive JPEG decodes every scan in turn, so a file of thousands of
+/// them keeps the program busy for minutes. Photographs have about ten.
+inline constexpr int MaxJpegScans = 100;
+
+/// Pictures of at least this many pixels take long enough to decode that the
+/// pointer shows it.
+inline constexpr qint64 LongDecodePixels = 1 << 20;
+
 /// Reads the picture file at `path` with Qt's image readers.
 ///
-/// From an icon or cursor file with several images it takes the 32 x 32 image
-/// of the greatest colour depth (the first of those on a tie), or the first
-/// image when none is 32 x 32. A pixel whose alpha is below 128 counts as
-/// transparent; the masked pixels of 24-bit icons count too. A picture that
-/// as 32-bit pixels would exceed QImageReader::allocationLimit() is refused
-/// before anything is decoded, as is a bitmap whose pixel rows are cut short.
-LoadedPicture loadPicture(const QString &path);
+/// Only a regular file (or a link to one) is opened, so a FIFO or device never
+/// blocks. From an icon or cursor file with several images it takes the 32 x 32
+/// image of the greatest colour depth (the first of those on a tie), else the
+/// first image; when that one cannot be decoded, the next in the same order. A
+/// pixel whose alpha is below 128 counts as transparent; the masked pixels of
+/// 24-bit icons count too. Refused before anything is decoded: a picture that as
+/// 32-bit pixels would exceed QImageReader::allocationLimit(), a bitmap whose
+/// pixel rows are cut short, a JPEG of more than MaxJpegScans scans. Pixels
+/// that a readable file does not hold (the gaps of a run-length bitmap) come
+/// out TransparentColor, so the same file always gives the same picture.
+LoadedPicture loadPicture(const QString &path, const BeforeLongDecode &beforeLongDecode = {});
+
+/// The same for the bytes of a file already read; `suffix` is the extension of
+/// its name, which picks the reader first as it does for a file.
+LoadedPicture decodePicture(const QByteArray &bytes, const QString &suffix,
+                            const BeforeLongDecode &beforeLongDecode = {});
 
 } // namespace dotwren

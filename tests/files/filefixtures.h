@@ -13,6 +13,7 @@
 #include <QString>
 #include <QtEndian>
 
+#include <algorithm>
 #include <functional>
 
 namespace fixtures {
@@ -106,7 +107,7 @@ inline QByteArray bitmap24(const QImage &image)
 }
 
 /// One image of an icon file. `bitCount` 4 or 8 stores palette indexes (the
-/// palette starts with the sixteen standard colours, then greys); 24 and 32
+/// palette starts with the sixteen standard colours, then greys); 16, 24 and 32
 /// store `value` as ARGB; 0 stores the image as PNG.
 struct IconPicture
 {
@@ -163,7 +164,12 @@ inline QByteArray iconImageData(const IconPicture &p)
                 row[x / 2] = char(row[x / 2] | char((v & 0xF) << (x % 2 ? 0 : 4)));
             else if (p.bitCount == 8)
                 row[x] = char(v);
-            else {
+            else if (p.bitCount == 16) {
+                // 5 bits a channel, which Qt's icon reader does not decode
+                const quint16 v555 = quint16(((qRed(v) >> 3) << 10) | ((qGreen(v) >> 3) << 5) | (qBlue(v) >> 3));
+                row[2 * x] = char(v555 & 0xFF);
+                row[2 * x + 1] = char(v555 >> 8);
+            } else {
                 const int at = x * p.bitCount / 8;
                 row[at] = char(qBlue(v));
                 row[at + 1] = char(qGreen(v));
@@ -208,6 +214,117 @@ inline QByteArray iconFile(const QList<IconPicture> &pictures)
     }
     for (const QByteArray &d : data)
         out.append(d);
+    return out;
+}
+
+/// A 24-bit bitmap whose info header has the old 12-byte layout (16-bit width
+/// and height) but claims to be `infoSize` bytes long; the pixels follow it.
+inline QByteArray oldHeaderBitmap(const QImage &image, quint32 infoSize)
+{
+    const int w = image.width(), h = image.height();
+    const int row = (3 * w + 3) / 4 * 4;
+    QByteArray out("BM");
+    put32(out, quint32(14 + infoSize + row * h));
+    put32(out, 0);
+    put32(out, 14 + infoSize);
+    put32(out, infoSize);
+    put16(out, quint16(w));
+    put16(out, quint16(h));
+    put16(out, 1);
+    put16(out, 24);
+    out.append(int(infoSize) - 12, '\0');
+    for (int y = h - 1; y >= 0; --y) {
+        for (int x = 0; x < w; ++x) {
+            const QRgb p = image.pixel(x, y);
+            out.append(char(qBlue(p))).append(char(qGreen(p))).append(char(qRed(p)));
+        }
+        out.append(row - 3 * w, '\0');
+    }
+    return out;
+}
+
+/// A bitmap of 8 (RLE8) or 4 (RLE4) bits a pixel whose pixels are the coded
+/// `stream`, with the palette of paletteColor() for every index.
+inline QByteArray runLengthBitmap(int w, int h, int bitCount, const QByteArray &stream)
+{
+    const int colours = 1 << bitCount;
+    QByteArray out("BM");
+    put32(out, quint32(54 + 4 * colours + stream.size()));
+    put32(out, 0);
+    put32(out, quint32(54 + 4 * colours));
+    put32(out, 40);
+    put32(out, quint32(w));
+    put32(out, quint32(h));
+    put16(out, 1);
+    put16(out, quint16(bitCount));
+    put32(out, bitCount == 8 ? 1 : 2); // BI_RLE8 or BI_RLE4
+    put32(out, quint32(stream.size()));
+    for (int i = 0; i < 4; ++i)
+        put32(out, 0);
+    for (int i = 0; i < colours; ++i) {
+        const QRgb c = paletteColor(i);
+        out.append(char(qBlue(c))).append(char(qGreen(c))).append(char(qRed(c))).append('\0');
+    }
+    return out + stream;
+}
+
+/// A GIF of one w x h image, its global colour table holding `colours`
+/// (2, 4, ... 256 entries as the format allows: the count is rounded up and
+/// padded with black unless `tableEntries` says how many the file holds) and
+/// its pixels the indexes `index(x, y)`.
+inline QByteArray gifFile(int w, int h, const QList<QRgb> &colours, const std::function<int(int, int)> &index,
+                          int tableEntries = -1)
+{
+    int sizeBits = 0;
+    while ((2 << sizeBits) < colours.size())
+        ++sizeBits;
+    const int declared = 2 << sizeBits;
+    const int written = tableEntries < 0 ? declared : tableEntries;
+    QByteArray out("GIF89a");
+    put16(out, quint16(w));
+    put16(out, quint16(h));
+    out.append(char(0x80 | sizeBits)).append('\0').append('\0');
+    for (int i = 0; i < written; ++i) {
+        const QRgb c = i < colours.size() ? colours[i] : qRgb(0, 0, 0);
+        out.append(char(qRed(c))).append(char(qGreen(c))).append(char(qBlue(c)));
+    }
+    out.append(',');
+    put16(out, 0);
+    put16(out, 0);
+    put16(out, quint16(w));
+    put16(out, quint16(h));
+    out.append('\0');
+
+    // LZW without compression: a clear code before every two pixels keeps the
+    // codes at their first width.
+    const int minimum = std::max(2, sizeBits + 1);
+    const int clear = 1 << minimum, end = clear + 1, width = minimum + 1;
+    QByteArray codes;
+    quint32 accumulator = 0;
+    int bits = 0;
+    auto put = [&](int code) {
+        accumulator |= quint32(code) << bits;
+        bits += width;
+        while (bits >= 8) {
+            codes.append(char(accumulator & 0xFF));
+            accumulator >>= 8;
+            bits -= 8;
+        }
+    };
+    for (int i = 0; i < w * h; ++i) {
+        if (i % 2 == 0)
+            put(clear);
+        put(index(i % w, i / w));
+    }
+    put(end);
+    if (bits > 0)
+        codes.append(char(accumulator & 0xFF));
+    out.append(char(minimum));
+    for (qsizetype at = 0; at < codes.size(); at += 255) {
+        const QByteArray block = codes.mid(at, 255);
+        out.append(char(block.size())).append(block);
+    }
+    out.append('\0').append(';');
     return out;
 }
 

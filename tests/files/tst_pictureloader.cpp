@@ -1,13 +1,18 @@
 #include "files/iconfile.h"
 #include "files/pictureloader.h"
 #include "filefixtures.h"
+#include "support/heapscribble.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <climits>
+#include <sys/stat.h>
 
 using namespace dotwren;
 using namespace fixtures;
@@ -38,6 +43,60 @@ QImage alphaSteps()
     return image;
 }
 
+// Reads the file twice over a heap scribbled differently: a picture that shows
+// memory the file never filled comes out different.
+LoadedPicture loadTwice(const QString &path)
+{
+    heap::scribble(0x55);
+    const LoadedPicture first = loadPicture(path);
+    heap::scribble(0xAA);
+    const LoadedPicture second = loadPicture(path);
+    heap::stopScribbling();
+    if (first.picture != second.picture || first.reason != second.reason)
+        qWarning("two reads of %s differ", qPrintable(path));
+    return first.picture == second.picture && first.reason == second.reason ? first : LoadedPicture{};
+}
+
+QImage imageOf(int w, int h, const std::function<QRgb(int, int)> &pixel)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            image.setPixel(x, y, pixel(x, y));
+    return image;
+}
+
+QByteArray withU32(QByteArray bytes, int at, quint32 value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = char((value >> (8 * i)) & 0xFF);
+    return bytes;
+}
+
+// A progressive JPEG by Qt's writer, its last scan repeated until it has
+// `scans` of them. The repeats only refine what is there.
+QByteArray progressiveJpeg(int scans)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setProgressiveScanWrite(true);
+    writer.write(patternImage(64, 64));
+    buffer.close();
+    QList<qsizetype> starts;
+    for (qsizetype i = 0; i + 1 < bytes.size(); ++i)
+        if (uchar(bytes[i]) == 0xFF && uchar(bytes[i + 1]) == 0xDA)
+            starts.append(i);
+    if (starts.isEmpty() || starts.size() > scans)
+        return {};
+    const QByteArray last = bytes.mid(starts.last(), bytes.size() - 2 - starts.last());
+    QByteArray out = bytes.left(bytes.size() - 2);
+    for (qsizetype i = starts.size(); i < scans; ++i)
+        out += last;
+    return out + QByteArray("\xFF\xD9", 2);
+}
+
 IconPicture filledIcon(int size, int bitCount, quint32 value)
 {
     IconPicture p;
@@ -62,6 +121,15 @@ private slots:
     void refusesBadInput_data();
     void refusesBadInput();
     void refusesAnUnreadableFile();
+    void refusesWhatIsNotAFile_data();
+    void refusesWhatIsNotAFile();
+    void damagedFilesShowOnlyWhatTheyHold_data();
+    void damagedFilesShowOnlyWhatTheyHold();
+    void cutGifShowsOnlyWhatItHolds();
+    void jpegScanLimit_data();
+    void jpegScanLimit();
+    void tellsBeforeALongDecode_data();
+    void tellsBeforeALongDecode();
 
 private:
     QTemporaryDir m_dir;
@@ -130,6 +198,10 @@ void TestPictureLoader::readsPictures_data()
     }
     QTest::newRow("icon named .bmp: the content decides")
         << iconFile({filledIcon(32, 4, 9)}) << "really-an-icon.bmp" << filledImage(32, 32, rgbColor(0, 0, 255));
+    QTest::newRow("bitmap with a header size Qt reads as the old 12-byte one")
+        << oldHeaderBitmap(patternImage(20, 10), 20) << "old.bmp" << patternImage(20, 10);
+    QTest::newRow("bitmap without its file header, named .dib")
+        << bitmap24(patternImage(7, 5)).mid(14) << "headerless.dib" << patternImage(7, 5);
     QTest::newRow("icon of Dotwren's own writer")
         << encodeIcon(makeIcon(filledImage(32, 32, rgbColor(128, 0, 128)))) << "own.ico"
         << filledImage(32, 32, rgbColor(128, 0, 128));
@@ -143,7 +215,7 @@ void TestPictureLoader::readsPictures()
 
     const QString path = m_dir.filePath(name);
     QVERIFY(writeBytes(path, bytes));
-    const LoadedPicture loaded = loadPicture(path);
+    const LoadedPicture loaded = loadTwice(path);
     QVERIFY2(loaded, qPrintable(loaded.reason));
     QVERIFY(loaded.reason.isEmpty());
     QCOMPARE(loaded.picture.format(), QImage::Format_RGB32);
@@ -173,6 +245,18 @@ void TestPictureLoader::choosesAnIconImage_data()
         QTest::newRow("PNG image counts as 32-bit")
             << iconFile({filledIcon(32, 8, 11), png}) << QSize(32, 32) << qRgb(255, 0, 255);
     }
+    QTest::newRow("32x32 that Qt cannot decode (16-bit): the next 32x32 by depth")
+        << iconFile({filledIcon(32, 8, 11), filledIcon(32, 16, qRgb(255, 0, 0)), filledIcon(32, 4, 12)})
+        << QSize(32, 32) << rgb(11);
+    QTest::newRow("no 32x32 decodes: the first other one")
+        << iconFile({filledIcon(32, 16, qRgb(255, 0, 0)), filledIcon(48, 8, 13), filledIcon(16, 8, 14)})
+        << QSize(48, 48) << rgb(13);
+    {
+        IconPicture cut = filledIcon(32, 8, 10);
+        QByteArray bytes = iconFile({filledIcon(16, 4, 9), cut});
+        bytes.chop(64); // the 32x32 entry, last in the file, loses half its mask
+        QTest::newRow("32x32 cut short: the other entry") << bytes << QSize(16, 16) << rgb(9);
+    }
     QTest::newRow("no 32x32: the first")
         << iconFile({filledIcon(48, 8, 13), filledIcon(16, 32, qRgba(1, 2, 3, 255))}) << QSize(48, 48) << rgb(13);
 }
@@ -185,7 +269,7 @@ void TestPictureLoader::choosesAnIconImage()
 
     const QString path = m_dir.filePath(QStringLiteral("several.ico"));
     QVERIFY(writeBytes(path, bytes));
-    const LoadedPicture loaded = loadPicture(path);
+    const LoadedPicture loaded = loadTwice(path);
     QVERIFY2(loaded, qPrintable(loaded.reason));
     QCOMPARE(loaded.picture.size(), size);
     QCOMPARE(loaded.picture.pixel(0, 0), colour | 0xFF000000u);
@@ -240,6 +324,35 @@ void TestPictureLoader::refusesBadInput_data()
         p.headerWidthOverride = 0x7FFF0000;
         QTest::newRow("icon claiming an absurd width") << iconFile({p}) << "wide.ico" << "大きすぎて開けません";
     }
+    // Products of these overflowed 64 bits in the size checks.
+    {
+        QByteArray huge = withU32(withU32(bmp, 18, INT_MAX), 22, INT_MAX);
+        QTest::newRow("bitmap claiming INT_MAX x INT_MAX")
+            << huge << "max.bmp" << QStringLiteral("大きすぎて開けません（%1 × %1").arg(INT_MAX);
+        QTest::newRow("bitmap claiming INT_MAX x INT_MAX, 32 bits")
+            << withU32(huge, 28, 32) << "max32.bmp" << "大きすぎて開けません";
+    }
+    {
+        IconPicture p = filledIcon(4, 32, qRgba(1, 2, 3, 255));
+        p.directoryWidth = 0;
+        p.headerWidthOverride = INT_MAX;
+        QByteArray bytes = iconFile({p});
+        bytes[7] = 0; // height from the header too
+        bytes = withU32(bytes, 22 + 8, quint32(INT_MAX) - 1);
+        QTest::newRow("icon claiming INT_MAX x INT_MAX") << bytes << "max.ico" << "大きすぎて開けません";
+    }
+    // The rows of these start elsewhere than the header says, or Qt reads
+    // the header otherwise than its size says, and each is 40 bytes short.
+    QTest::newRow("bitmap with pixel offset 0, cut") << withU32(bmp, 10, 0).chopped(40) << "zero.bmp" << "途中で切れて";
+    QTest::newRow("bitmap with pixel offset pointing back, cut")
+        << withU32(bmp, 10, 20).chopped(40) << "back.bmp" << "途中で切れて";
+    QTest::newRow("bitmap read as the old header, cut")
+        << oldHeaderBitmap(patternImage(32, 32), 20).chopped(40) << "old.bmp" << "途中で切れて";
+    QTest::newRow("bitmap without file header, cut") << bmp.mid(14).chopped(40) << "cut.dib" << "途中で切れて";
+    {
+        IconPicture p = filledIcon(32, 24, qRgb(0, 0, 255));
+        QTest::newRow("24-bit icon without its mask") << iconFile({p}).chopped(64) << "mask24.ico" << "途中で切れて";
+    }
 }
 
 void TestPictureLoader::refusesBadInput()
@@ -258,7 +371,7 @@ void TestPictureLoader::refusesBadInput()
         path = m_dir.filePath(name);
         QVERIFY(writeBytes(path, bytes));
     }
-    const LoadedPicture loaded = loadPicture(path);
+    const LoadedPicture loaded = loadTwice(path);
     QVERIFY(!loaded);
     QVERIFY(loaded.picture.isNull());
     QVERIFY2(loaded.reason.contains(reason), qPrintable(loaded.reason));
@@ -275,6 +388,170 @@ void TestPictureLoader::refusesAnUnreadableFile()
     const LoadedPicture loaded = loadPicture(path);
     QVERIFY(!loaded);
     QVERIFY2(loaded.reason.contains(QStringLiteral("読み込めません")), qPrintable(loaded.reason));
+}
+
+void TestPictureLoader::refusesWhatIsNotAFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("FIFO named .ico") << "fifo";
+    QTest::newRow("link to a FIFO") << "link";
+    QTest::newRow("device") << "device";
+}
+
+void TestPictureLoader::refusesWhatIsNotAFile()
+{
+    QFETCH(QString, kind);
+    // Opened, the FIFO would wait for a writer that never comes.
+    const QString fifo = m_dir.filePath(QStringLiteral("waiting.ico"));
+    if (!QFileInfo::exists(fifo))
+        QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+    QString path = fifo;
+    if (kind == QLatin1String("link")) {
+        path = m_dir.filePath(QStringLiteral("to-fifo.bmp"));
+        QVERIFY(QFile::exists(path) || QFile::link(fifo, path));
+    } else if (kind == QLatin1String("device")) {
+        path = QStringLiteral("/dev/zero"); // would never end
+    }
+    const LoadedPicture loaded = loadPicture(path);
+    QVERIFY(!loaded);
+    QVERIFY2(loaded.reason.contains(QStringLiteral("普通のファイルではない")), qPrintable(loaded.reason));
+}
+
+void TestPictureLoader::damagedFilesShowOnlyWhatTheyHold_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QImage>("expected");
+
+    const auto colour = [](int i) { return paletteColor(i); };
+    const auto run = [](int count, int index) { return QByteArray(1, char(count)) + char(index); };
+    const QByteArray endOfLine("\0\0", 2), endOfBitmap("\0\1", 2);
+
+    // Rows are coded bottom-up: the first five rows of the stream are y = 31..27.
+    QByteArray fiveRows;
+    for (int y = 31; y >= 27; --y)
+        fiveRows += run(32, y % 16) + endOfLine;
+    const QImage bottomFive = imageOf(32, 32, [&](int, int y) { return y >= 27 ? colour(y % 16) : Grey; });
+    QTest::newRow("run-length bitmap cut short") << runLengthBitmap(32, 32, 8, fiveRows) << "cut.bmp" << bottomFive;
+    QTest::newRow("run-length bitmap ending early") << runLengthBitmap(32, 32, 8, fiveRows + endOfBitmap) << "early.bmp"
+                                                    << bottomFive;
+    {
+        // Four pixels, a jump of ten, four more: the gap and the rest hold nothing.
+        const QByteArray stream = run(4, 9) + QByteArray("\0\2\12\0", 4) + run(4, 12) + endOfBitmap;
+        const QImage expected = imageOf(32, 32, [&](int x, int y) {
+            if (y != 31)
+                return Grey;
+            return x < 4 ? colour(9) : x >= 14 && x < 18 ? colour(12) : Grey;
+        });
+        QTest::newRow("run-length bitmap with a jump") << runLengthBitmap(32, 32, 8, stream) << "jump.bmp" << expected;
+    }
+    {
+        QByteArray stream;
+        for (int y = 15; y >= 13; --y)
+            stream += run(16, 0x9C) + endOfLine;
+        const QImage expected = imageOf(16, 16, [&](int x, int y) { return y >= 13 ? colour(x % 2 ? 12 : 9) : Grey; });
+        QTest::newRow("4-bit run-length bitmap cut short") << runLengthBitmap(16, 16, 4, stream) << "cut4.bmp" << expected;
+    }
+    {
+        const QList<QRgb> two = {qRgb(255, 0, 0), qRgb(0, 255, 0)};
+        const QImage expected = imageOf(8, 8, [&](int x, int y) { return (x + y) % 4 < 2 ? two[(x + y) % 4] : Grey; });
+        QTest::newRow("GIF with indexes beyond its colours")
+            << gifFile(8, 8, two, [](int x, int y) { return (x + y) % 4; }) << "few.gif" << expected;
+    }
+}
+
+void TestPictureLoader::damagedFilesShowOnlyWhatTheyHold()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, name);
+    QFETCH(QImage, expected);
+
+    const QString path = m_dir.filePath(name);
+    QVERIFY(writeBytes(path, bytes));
+    const LoadedPicture loaded = loadTwice(path);
+    QVERIFY2(loaded, qPrintable(loaded.reason));
+    QCOMPARE(loaded.picture, expected);
+}
+
+void TestPictureLoader::cutGifShowsOnlyWhatItHolds()
+{
+    const QList<QRgb> colours = {qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255), qRgb(255, 255, 0)};
+    const auto index = [](int x, int y) { return (x * 3 + y) % 4; };
+    const QByteArray whole = gifFile(16, 16, colours, index);
+    const QString path = m_dir.filePath(QStringLiteral("cut.gif"));
+    // Cut in the middle of the pixel data.
+    QVERIFY(writeBytes(path, whole.left(whole.size() / 2)));
+    const LoadedPicture loaded = loadTwice(path);
+    QVERIFY2(loaded, qPrintable(loaded.reason));
+    QCOMPARE(loaded.picture.size(), QSize(16, 16));
+    QCOMPARE(loaded.picture.pixel(0, 0), colours[index(0, 0)]);
+    QCOMPARE(loaded.picture.pixel(15, 15), Grey);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            const QRgb p = loaded.picture.pixel(x, y);
+            QVERIFY2(p == colours[index(x, y)] || p == Grey, qPrintable(QStringLiteral("(%1, %2)").arg(x).arg(y)));
+        }
+}
+
+void TestPictureLoader::jpegScanLimit_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("progressive, as Qt writes it") << progressiveJpeg(10) << true;
+    QTest::newRow("as many scans as allowed") << progressiveJpeg(MaxJpegScans) << true;
+    QTest::newRow("one scan more") << progressiveJpeg(MaxJpegScans + 1) << false;
+    QTest::newRow("two thousand scans") << progressiveJpeg(2000) << false;
+    {
+        // Scan markers in the payload of an application segment are not scans.
+        QByteArray jpeg = progressiveJpeg(10);
+        QByteArray payload;
+        for (int i = 0; i < 200; ++i)
+            payload += QByteArray("\xFF\xDA\x00\x02", 4);
+        const QByteArray segment = QByteArray("\xFF\xE9", 2) + char((payload.size() + 2) >> 8)
+            + char((payload.size() + 2) & 0xFF) + payload;
+        jpeg.insert(2, segment);
+        QTest::newRow("scan markers inside an application segment") << jpeg << true;
+    }
+}
+
+void TestPictureLoader::jpegScanLimit()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, opens);
+    QVERIFY(!bytes.isEmpty());
+    const QString path = m_dir.filePath(QStringLiteral("scans.jpg"));
+    QVERIFY(writeBytes(path, bytes));
+    const LoadedPicture loaded = loadPicture(path);
+    QCOMPARE(bool(loaded), opens);
+    if (opens)
+        QCOMPARE(loaded.picture.size(), QSize(64, 64));
+    else
+        QVERIFY2(loaded.reason.contains(QStringLiteral("スキャンが多すぎて")), qPrintable(loaded.reason));
+}
+
+void TestPictureLoader::tellsBeforeALongDecode_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("calls");
+    QTest::newRow("32x32 icon") << iconFile({filledIcon(32, 4, 12)}) << "small.ico" << 0;
+    QTest::newRow("32x32 bitmap") << bitmap24(patternImage(32, 32)) << "small.bmp" << 0;
+    QTest::newRow("1024x1024 bitmap") << bitmap24(filledImage(1024, 1024, rgbColor(1, 2, 3))) << "large.bmp" << 1;
+    QTest::newRow("1024x1024 PNG") << encoded(filledImage(1024, 1024, rgbColor(1, 2, 3)), "png") << "large.png" << 1;
+    QTest::newRow("large but cut short: refused first") << bitmap24(filledImage(1024, 1024, rgbColor(1, 2, 3))).chopped(9)
+                                                        << "cut.bmp" << 0;
+}
+
+void TestPictureLoader::tellsBeforeALongDecode()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, name);
+    QFETCH(int, calls);
+    const QString path = m_dir.filePath(name);
+    QVERIFY(writeBytes(path, bytes));
+    int told = 0;
+    loadPicture(path, [&] { ++told; });
+    QCOMPARE(told, calls);
 }
 
 QTEST_GUILESS_MAIN(TestPictureLoader)
