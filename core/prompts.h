@@ -32,6 +32,9 @@ public:
     virtual std::optional<QString> saveFileName(FileDialogState &state) = 0;
     /// A modal box with an OK button, titled with the program title.
     virtual void message(const QString &text, MessageIcon icon) = 0;
+    /// Shows the wait pointer from `true` until `false`, over work long enough
+    /// to be taken for a hang (decoding a large picture).
+    virtual void showBusy(bool busy) = 0;
 };
 
 } // namespace dotwren

@@ -9,6 +9,9 @@
 #include "files/pictureloader.h"
 
 #include <QDir>
+#include <QScopeGuard>
+
+#include <utility>
 
 namespace dotwren {
 
@@ -51,8 +54,20 @@ FileCommands::Result FileCommands::open()
 
     // Only a file that was read becomes FilePath: otherwise the next
     // overwrite save would write over a file the user never saw here.
-    const LoadedPicture loaded = loadPicture(*chosen);
+    // The wait pointer stays until the picture is on the surfaces, and goes
+    // before any message.
+    bool busy = false;
+    const auto endBusy = [&] {
+        if (std::exchange(busy, false))
+            m_prompts.showBusy(false);
+    };
+    const auto endBusyOnReturn = qScopeGuard(endBusy);
+    const LoadedPicture loaded = loadPicture(*chosen, [&] {
+        m_prompts.showBusy(true);
+        busy = true;
+    });
     if (!loaded) {
+        endBusy();
         m_prompts.message(QStringLiteral("ファイルを開けませんでした。\n\n%1\n\n%2")
                               .arg(QDir::toNativeSeparators(*chosen), loaded.reason),
                           MessageIcon::Warning);

@@ -4,6 +4,7 @@
 #include "ui/localefilecolumns.h"
 
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QMessageBox>
 
 namespace dotwren {
@@ -70,6 +71,14 @@ void QtPrompts::message(const QString &text, MessageIcon icon)
 {
     QMessageBox box(qtIcon(icon), programTitle(), text, QMessageBox::Ok, m_parent);
     box.exec();
+}
+
+void QtPrompts::showBusy(bool busy)
+{
+    if (busy)
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QGuiApplication::restoreOverrideCursor();
 }
 
 } // namespace dotwren

@@ -21,6 +21,8 @@ public:
     std::optional<QString> saveFileName(FileDialogState &state) override;
     /// A message box titled with the program title, with the icon asked for and an OK button.
     void message(const QString &text, MessageIcon icon) override;
+    /// The application-wide wait pointer, over every window.
+    void showBusy(bool busy) override;
 
 private:
     std::optional<QString> askForFile(FileDialogState &state, bool forSaving);

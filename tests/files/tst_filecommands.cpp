@@ -97,6 +97,8 @@ private slots:
     void saveWritesItsOwnFormatWhateverTheName();
 
     void openPlacesThePictureAndRebuildsTheViews();
+    void openShowsTheWaitPointerWhileALargePictureDecodes_data();
+    void openShowsTheWaitPointerWhileALargePictureDecodes();
     void openKeepsTheSizeOfTheFile();
     void newAfterOpenKeepsSizeAndPath();
 
@@ -389,6 +391,45 @@ void TestFileCommands::openPlacesThePictureAndRebuildsTheViews()
     QVERIFY(m_prompts->messages.isEmpty());
 }
 
+void TestFileCommands::openShowsTheWaitPointerWhileALargePictureDecodes_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QList<bool>>("calls");
+    QTest::addColumn<bool>("opens");
+    const QByteArray large = bitmap24(patternImage(1024, 1024));
+    QTest::newRow("32x32 icon: too quick to show") << iconFile({IconPicture{32, 32, 4, [](int, int) { return 9u; }}})
+                                                    << QList<bool>() << true;
+    QTest::newRow("1024x1024 bitmap") << large << QList<bool>{true, false} << true;
+    QTest::newRow("1024x1024 bitmap, refused from its header") << large.chopped(1) << QList<bool>() << false;
+    // Decoded, and then refused by the reader.
+    QTest::newRow("1024x1024 bitmap with a bad colour mask") << QByteArray() << QList<bool>{true, false} << false;
+}
+
+void TestFileCommands::openShowsTheWaitPointerWhileALargePictureDecodes()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QList<bool>, calls);
+    QFETCH(bool, opens);
+    if (bytes.isEmpty()) {
+        // 32 bits a pixel with bit fields whose red mask is all ones, which
+        // Qt's reader refuses only once it reads the pixels.
+        bytes = bitmap24(patternImage(1024, 1024));
+        bytes[28] = 32;
+        bytes[30] = 3;
+        bytes.insert(54, QByteArray("\xFF\xFF\xFF\xFF\0\xFF\0\0\xFF\0\0\0", 12));
+        bytes.append(QByteArray(1024 * 1024 * 4, '\0'));
+    }
+    const QString path = makeFile(QStringLiteral("picture.bmp"), bytes);
+    m_prompts->answer(path);
+    QCOMPARE(m_commands->open(), opens ? Result::Done : Result::Failed);
+    QCOMPARE(m_prompts->busyCalls, calls);
+    QVERIFY(!m_prompts->busy);
+    // The wait pointer is gone before a message box shows.
+    for (const ScriptedPrompts::Message &m : m_prompts->messages)
+        QVERIFY(!m.whileBusy);
+    QCOMPARE(m_prompts->messages.size(), opens ? 0 : 1);
+}
+
 void TestFileCommands::openKeepsTheSizeOfTheFile()
 {
     const QImage picture = patternImage(100, 80);
@@ -535,6 +576,7 @@ void TestFileCommands::failedOpenChangesNothing_data()
     QTest::newRow("not a picture") << "notes.ico" << QByteArray("hello");
     QTest::newRow("absurd size") << "huge.bmp" << huge;
     QTest::newRow("directory named x.ico") << "x.ico" << QByteArray("/");
+    QTest::newRow("FIFO named x.ico") << "x.ico" << QByteArray("|");
 }
 
 void TestFileCommands::failedOpenChangesNothing()
@@ -550,6 +592,8 @@ void TestFileCommands::failedOpenChangesNothing()
     const QString bad = m_dir->filePath(name);
     if (bytes == "/")
         QVERIFY(QDir().mkpath(bad));
+    else if (bytes == "|")
+        QVERIFY(::mkfifo(QFile::encodeName(bad).constData(), 0600) == 0);
     else if (!bytes.isNull())
         makeFile(name, bytes);
 
@@ -566,7 +610,7 @@ void TestFileCommands::failedOpenChangesNothing()
     // Ctrl+S still writes the opened file, never the one that failed.
     QCOMPARE(m_commands->overwriteSave(), Result::Done);
     QCOMPARE(readBytes(good), encodeBitmap(m_surfaces->picMonitor.raster()));
-    if (!bytes.isNull() && bytes != "/")
+    if (!bytes.isNull() && bytes != "/" && bytes != "|")
         QCOMPARE(readBytes(bad), bytes);
     else if (bytes.isNull())
         QVERIFY(!QFileInfo::exists(bad));

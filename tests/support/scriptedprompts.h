@@ -20,6 +20,7 @@ public:
     {
         QString text;
         dotwren::MessageIcon icon;
+        bool whileBusy = false; ///< shown under the wait pointer
     };
 
     /// The next dialog returns `path`; nothing means the user cancels.
@@ -27,11 +28,21 @@ public:
 
     std::optional<QString> openFileName(dotwren::FileDialogState &state) override { return ask(state, false); }
     std::optional<QString> saveFileName(dotwren::FileDialogState &state) override { return ask(state, true); }
-    void message(const QString &text, dotwren::MessageIcon icon) override { messages.append({text, icon}); }
+    void message(const QString &text, dotwren::MessageIcon icon) override
+    {
+        messages.append({text, icon, busy});
+    }
+    void showBusy(bool on) override
+    {
+        busyCalls.append(on);
+        busy = on;
+    }
 
     QList<Dialog> dialogs;
     QList<Message> messages;
     int unanswered = 0; ///< dialogs shown with no answer queued
+    QList<bool> busyCalls; ///< every showBusy() in order
+    bool busy = false;
 
 private:
     std::optional<QString> ask(dotwren::FileDialogState &state, bool saving)

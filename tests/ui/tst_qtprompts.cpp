@@ -4,7 +4,9 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QCursor>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -29,6 +31,7 @@ private slots:
     void cancelLeavesTheState();
     void messageBox_data();
     void messageBox();
+    void busyShowsTheWaitPointer();
 
 private:
     QTemporaryDir m_dir;
@@ -143,6 +146,17 @@ void TestQtPrompts::messageBox()
     }, &seen);
     prompts.message(text, icon);
     QVERIFY(seen);
+}
+
+void TestQtPrompts::busyShowsTheWaitPointer()
+{
+    QtPrompts prompts(&m_window);
+    QVERIFY(!QGuiApplication::overrideCursor());
+    prompts.showBusy(true);
+    QVERIFY(QGuiApplication::overrideCursor());
+    QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    prompts.showBusy(false);
+    QVERIFY(!QGuiApplication::overrideCursor());
 }
 
 QTEST_MAIN(TestQtPrompts)
