@@ -1,6 +1,7 @@
 #include "ui/qtprompts.h"
 
 #include "core/programinfo.h"
+#include "files/filefilters.h"
 #include "ui/localefilecolumns.h"
 
 #include <QFileDialog>
@@ -50,8 +51,12 @@ std::optional<QString> QtPrompts::askForFile(FileDialogState &state, bool forSav
     // language; its list writes sizes and dates in Japanese too.
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setProxyModel(new LocaleFileColumns(&dialog));
-    if (!state.filters.isEmpty())
+    // The filter box shows the labels alone; the patterns are Qt's own.
+    dialog.setOption(QFileDialog::HideNameFilterDetails, true);
+    if (!state.filters.isEmpty()) {
         dialog.setNameFilters(state.filters);
+        dialog.selectNameFilter(state.filters.at(state.filterIndex()));
+    }
     if (!state.initialFolder.isEmpty())
         dialog.setDirectory(state.initialFolder);
     // A file name that carries a folder of its own starts the dialog there.
@@ -64,6 +69,14 @@ std::optional<QString> QtPrompts::askForFile(FileDialogState &state, bool forSav
     if (chosen.isEmpty() || chosen.first().isEmpty())
         return std::nullopt;
     state.fileName = chosen.first();
+    // The dialog names its filter as it shows it: by the label.
+    const QString shown = dialog.selectedNameFilter();
+    for (const QString &filter : std::as_const(state.filters)) {
+        if (filter == shown || filterLabel(filter) == shown) {
+            state.selectedFilter = filter;
+            break;
+        }
+    }
     return chosen.first();
 }
 

@@ -14,7 +14,8 @@ class QtPrompts : public Prompts
 public:
     explicit QtPrompts(QWidget *parent);
 
-    /// An open dialog showing the state's filters, folder and file name.
+    /// An open dialog showing the state's filters (their labels alone, opening
+    /// on its filter index), folder and file name.
     std::optional<QString> openFileName(FileDialogState &state) override;
     /// A save dialog like the open one; it asks nothing before replacing a
     /// file and adds no extension to a typed name.

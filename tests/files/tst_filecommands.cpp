@@ -24,10 +24,11 @@ using Result = FileCommands::Result;
 namespace {
 
 const QString ProgramFolder = QStringLiteral("/opt/dotwren/bin");
-const QStringList OpenFilterList = {QStringLiteral("アイコン(*.ico)"), QStringLiteral("ビットマップ(*.bmp)"),
-                                    QStringLiteral("すべて(*.*)")};
-const QStringList IconFilterList = {QStringLiteral("アイコン(*.ico)"), QStringLiteral("すべて(*.*)")};
-const QStringList BitmapFilterList = {QStringLiteral("ビットマップ(*.bmp)"), QStringLiteral("すべて(*.*)")};
+// Each label as written, then the patterns Qt filters by: "*.*" is every file.
+const QStringList OpenFilterList = {QStringLiteral("アイコン(*.ico) (*.ico)"),
+                                    QStringLiteral("ビットマップ(*.bmp) (*.bmp)"), QStringLiteral("すべて(*.*) (*)")};
+const QStringList IconFilterList = {QStringLiteral("アイコン(*.ico) (*.ico)"), QStringLiteral("すべて(*.*) (*)")};
+const QStringList BitmapFilterList = {QStringLiteral("ビットマップ(*.bmp) (*.bmp)"), QStringLiteral("すべて(*.*) (*)")};
 
 enum class Command { Open, SaveIcon, SaveBitmap, Overwrite };
 
@@ -72,7 +73,20 @@ QStringList folderListing(const QString &folder)
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
 }
 
+/// One use of the dialog: the command, whether the user goes through with
+/// it, the filter left showing (-1: the one it opened on), and the filter it
+/// is expected to open on.
+struct DialogUse
+{
+    Command command;
+    bool accept;
+    int chooseFilter;
+    int opensOn;
+};
+
 } // namespace
+
+Q_DECLARE_METATYPE(DialogUse)
 
 class TestFileCommands : public QObject
 {
@@ -95,6 +109,8 @@ private slots:
     void completedSaveLeavesItsPathForTheNextOpen();
     void saveWritesItsOwnFormatWhateverTheName_data();
     void saveWritesItsOwnFormatWhateverTheName();
+    void chosenFilterIsKept_data();
+    void chosenFilterIsKept();
 
     void openPlacesThePictureAndRebuildsTheViews();
     void openShowsTheWaitPointerWhileALargePictureDecodes_data();
@@ -180,7 +196,9 @@ void TestFileCommands::filterLists_data()
     QTest::newRow("save as icon") << "アイコン(*.ico)|*.ico|すべて(*.*)|*.*" << IconFilterList;
     QTest::newRow("save as bitmap") << "ビットマップ(*.bmp)|*.bmp|すべて(*.*)|*.*" << BitmapFilterList;
     QTest::newRow("label without its pattern")
-        << "Pictures|*.png *.gif|Icons (*.ico)|*.ico" << QStringList{"Pictures (*.png *.gif)", "Icons (*.ico)"};
+        << "Pictures|*.png *.gif|Icons (*.ico)|*.ico" << QStringList{"Pictures (*.png *.gif)", "Icons (*.ico) (*.ico)"};
+    QTest::newRow("patterns separated by semicolons")
+        << "Pictures|*.png;*.gif; *.*" << QStringList{"Pictures (*.png *.gif *)"};
     QTest::newRow("empty") << "" << QStringList();
 }
 
@@ -189,6 +207,15 @@ void TestFileCommands::filterLists()
     QFETCH(QString, list);
     QFETCH(QStringList, filters);
     QCOMPARE(qtFilters(list), filters);
+    // What a dialog hiding the patterns shows is each label as written.
+    QStringList labels;
+    const QStringList parts = list.split(QLatin1Char('|'), Qt::SkipEmptyParts);
+    for (qsizetype i = 0; i < parts.size(); i += 2)
+        labels << parts[i];
+    QStringList shown;
+    for (const QString &filter : filters)
+        shown << filterLabel(filter);
+    QCOMPARE(shown, labels);
 }
 
 void TestFileCommands::overwriteFormatRule_data()
@@ -232,6 +259,7 @@ void TestFileCommands::startsWithNothingChosen()
     QVERIFY(m_commands->CommonDialog1().fileName.isEmpty());
     QVERIFY(m_commands->CommonDialog1().filters.isEmpty());
     QVERIFY(m_commands->CommonDialog1().initialFolder.isEmpty());
+    QVERIFY(m_commands->CommonDialog1().selectedFilter.isEmpty());
 }
 
 void TestFileCommands::eachCommandSetsOnlyItsOwnDialogSettings_data()
@@ -361,6 +389,48 @@ void TestFileCommands::saveWritesItsOwnFormatWhateverTheName()
     const QImage &image = m_surfaces->picMonitor.raster();
     QCOMPARE(written, icon ? encodeIcon(makeIcon(image)) : encodeBitmap(image));
     QVERIFY(icon ? isIconFile(written) : isBitmapFile(written));
+}
+
+void TestFileCommands::chosenFilterIsKept_data()
+{
+    // Open lists icon, bitmap, all; the saves their own kind, then all.
+    QTest::addColumn<QList<DialogUse>>("uses");
+    const auto Open = Command::Open, Icon = Command::SaveIcon, Bitmap = Command::SaveBitmap;
+    QTest::newRow("first use opens on the first filter")
+        << QList<DialogUse>{{Open, false, -1, 0}, {Icon, false, -1, 0}, {Bitmap, false, -1, 0}};
+    QTest::newRow("bitmaps chosen in Open, then Open again")
+        << QList<DialogUse>{{Open, true, 1, 0}, {Open, false, -1, 1}};
+    QTest::newRow("a cancelled Open keeps the filter")
+        << QList<DialogUse>{{Open, true, 2, 0}, {Open, false, -1, 2}, {Open, false, -1, 2}};
+    QTest::newRow("all files carries over to both saves and back")
+        << QList<DialogUse>{{Open, true, 2, 0}, {Icon, false, -1, 1}, {Bitmap, false, -1, 1}, {Open, false, -1, 2}};
+    QTest::newRow("bitmaps chosen in Open, the bitmap save opens on them")
+        << QList<DialogUse>{{Open, true, 1, 0}, {Bitmap, false, -1, 0}, {Open, false, -1, 1}};
+    QTest::newRow("a filter the icon save lacks: its first, and Open keeps the choice")
+        << QList<DialogUse>{{Open, true, 1, 0}, {Icon, false, -1, 0}, {Open, false, -1, 1}};
+    QTest::newRow("a completed save keeps the filter it was written with")
+        << QList<DialogUse>{{Open, true, 1, 0}, {Icon, true, -1, 0}, {Open, false, -1, 0}};
+    QTest::newRow("all files in a save carries over to Open")
+        << QList<DialogUse>{{Bitmap, true, 1, 0}, {Open, false, -1, 2}, {Icon, false, -1, 1}};
+}
+
+void TestFileCommands::chosenFilterIsKept()
+{
+    QFETCH(QList<DialogUse>, uses);
+    const QString opened = makeFile(QStringLiteral("opened.bmp"), bitmap24(patternImage(32, 32)));
+    for (qsizetype i = 0; i < uses.size(); ++i) {
+        const DialogUse &use = uses[i];
+        if (use.accept)
+            m_prompts->answer(use.command == Command::Open ? opened : m_dir->filePath(QStringLiteral("saved")),
+                              use.chooseFilter);
+        else
+            m_prompts->answer(std::nullopt);
+        run(use.command);
+        QCOMPARE(m_prompts->dialogs.size(), i + 1);
+        const FileDialogState &seen = m_prompts->dialogs.last().seen;
+        QVERIFY2(seen.filterIndex() == use.opensOn,
+                 qPrintable(QStringLiteral("use %1 opened on filter %2").arg(i + 1).arg(seen.filterIndex())));
+    }
 }
 
 void TestFileCommands::openPlacesThePictureAndRebuildsTheViews()

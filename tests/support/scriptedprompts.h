@@ -23,8 +23,10 @@ public:
         bool whileBusy = false; ///< shown under the wait pointer
     };
 
-    /// The next dialog returns `path`; nothing means the user cancels.
-    void answer(std::optional<QString> path) { m_answers.append(std::move(path)); }
+    /// The next dialog returns `path`; nothing means the user cancels. With a
+    /// path, `filter` is the index of the filter the user leaves showing; -1
+    /// keeps the one the dialog opened on.
+    void answer(std::optional<QString> path, int filter = -1) { m_answers.append({std::move(path), filter}); }
 
     std::optional<QString> openFileName(dotwren::FileDialogState &state) override { return ask(state, false); }
     std::optional<QString> saveFileName(dotwren::FileDialogState &state) override { return ask(state, true); }
@@ -52,11 +54,14 @@ private:
             ++unanswered;
             return std::nullopt;
         }
-        std::optional<QString> a = m_answers.takeFirst();
-        if (a)
-            state.fileName = *a;
-        return a;
+        const auto [path, filter] = m_answers.takeFirst();
+        if (path) {
+            state.fileName = *path;
+            if (!state.filters.isEmpty())
+                state.selectedFilter = state.filters.at(filter >= 0 ? filter : state.filterIndex());
+        }
+        return path;
     }
 
-    QList<std::optional<QString>> m_answers;
+    QList<std::pair<std::optional<QString>, int>> m_answers;
 };

@@ -1,12 +1,16 @@
+#include "core/editorsurfaces.h"
 #include "core/programinfo.h"
+#include "files/filecommands.h"
 #include "support/whenshown.h"
 #include "ui/qtprompts.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFile>
 #include <QCursor>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -16,9 +20,64 @@ using namespace dotwren;
 
 namespace {
 
-const QStringList Filters = {QStringLiteral("アイコン(*.ico)"), QStringLiteral("すべて(*.*)")};
+// As the file commands hand them over: each label with Qt's patterns after it.
+const QStringList Filters = {QStringLiteral("アイコン(*.ico) (*.ico)"), QStringLiteral("すべて(*.*) (*)")};
+const QStringList Labels = {QStringLiteral("アイコン(*.ico)"), QStringLiteral("すべて(*.*)")};
+
+enum class Command { Open, SaveIcon, SaveBitmap };
+
+FileCommands::Result run(FileCommands &commands, Command command)
+{
+    switch (command) {
+    case Command::Open: return commands.open();
+    case Command::SaveIcon: return commands.saveAsIcon();
+    case Command::SaveBitmap: return commands.saveAsBitmap();
+    }
+    return FileCommands::Result::Failed;
+}
+
+/// The filter entries as the dialog's filter box shows them.
+QStringList shownFilters(QFileDialog *d)
+{
+    auto *combo = d->findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
+    QStringList texts;
+    for (int i = 0; combo && i < combo->count(); ++i)
+        texts << combo->itemText(i);
+    return texts;
+}
+
+QString shownFilter(QFileDialog *d)
+{
+    auto *combo = d->findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
+    return combo ? combo->currentText() : QString();
+}
+
+/// Picks filter `index` in the filter box, as the user does.
+void chooseFilter(QFileDialog *d, int index)
+{
+    auto *combo = d->findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
+    QVERIFY(combo);
+    combo->setCurrentIndex(index);
+    emit combo->activated(index);
+}
+
+/// The names the dialog lists in its folder, once its file model has read them.
+QStringList listedNames(QFileDialog *d)
+{
+    auto *view = d->findChild<QListView *>(QStringLiteral("listView"));
+    QStringList names;
+    if (!view)
+        return names;
+    const QAbstractItemModel *model = view->model();
+    for (int row = 0; row < model->rowCount(view->rootIndex()); ++row)
+        names << model->index(row, 0, view->rootIndex()).data().toString();
+    names.sort();
+    return names;
+}
 
 } // namespace
+
+Q_DECLARE_METATYPE(Command)
 
 class TestQtPrompts : public QObject
 {
@@ -29,6 +88,9 @@ private slots:
     void saveDialogAsksNothingAndAddsNothing();
     void fileNameWithAFolderStartsThere();
     void cancelLeavesTheState();
+    void allFilesListsEveryName_data();
+    void allFilesListsEveryName();
+    void theChosenFilterStays();
     void messageBox_data();
     void messageBox();
     void busyShowsTheWaitPointer();
@@ -48,7 +110,7 @@ void TestQtPrompts::initTestCase()
 void TestQtPrompts::openDialogShowsTheState()
 {
     QtPrompts prompts(&m_window);
-    FileDialogState state{QString(), Filters, m_dir.path()};
+    FileDialogState state{QString(), Filters, m_dir.path(), Filters[1]};
     const QString chosen = m_dir.filePath(QStringLiteral("there.ico"));
     bool seen = false;
     whenShown<QFileDialog>([&](QFileDialog *d) {
@@ -56,8 +118,10 @@ void TestQtPrompts::openDialogShowsTheState()
         QCOMPARE(d->acceptMode(), QFileDialog::AcceptOpen);
         QCOMPARE(d->fileMode(), QFileDialog::ExistingFile);
         QCOMPARE(d->nameFilters(), Filters);
-        QCOMPARE(d->selectedNameFilter(), Filters.first());
+        QCOMPARE(shownFilters(d), Labels);
+        QCOMPARE(shownFilter(d), Labels[1]);
         QCOMPARE(d->directory().absolutePath(), m_dir.path());
+        chooseFilter(d, 0);
         d->selectFile(chosen);
         static_cast<QDialog *>(d)->accept();
     }, &seen);
@@ -67,13 +131,14 @@ void TestQtPrompts::openDialogShowsTheState()
     QCOMPARE(state.fileName, chosen);
     QCOMPARE(state.filters, Filters);
     QCOMPARE(state.initialFolder, m_dir.path());
+    QCOMPARE(state.selectedFilter, Filters[0]);
 }
 
 void TestQtPrompts::saveDialogAsksNothingAndAddsNothing()
 {
     QtPrompts prompts(&m_window);
     for (const QString &name : {QStringLiteral("there.ico"), QStringLiteral("plain")}) {
-        FileDialogState state{QStringLiteral("*.ico"), Filters, m_dir.path()};
+        FileDialogState state{QStringLiteral("*.ico"), Filters, m_dir.path(), QString()};
         const QString chosen = m_dir.filePath(name);
         bool seen = false;
         whenShown<QFileDialog>([&](QFileDialog *d) {
@@ -81,6 +146,7 @@ void TestQtPrompts::saveDialogAsksNothingAndAddsNothing()
             QVERIFY(d->testOption(QFileDialog::DontConfirmOverwrite));
             QVERIFY(d->defaultSuffix().isEmpty());
             QCOMPARE(d->nameFilters(), Filters);
+            QCOMPARE(shownFilter(d), Labels[0]);
             d->selectFile(name);
             static_cast<QDialog *>(d)->accept();
         }, &seen);
@@ -88,6 +154,7 @@ void TestQtPrompts::saveDialogAsksNothingAndAddsNothing()
         QVERIFY(seen);
         QCOMPARE(result, std::optional<QString>(chosen));
         QCOMPARE(state.fileName, chosen);
+        QCOMPARE(state.selectedFilter, Filters[0]);
     }
 }
 
@@ -95,7 +162,7 @@ void TestQtPrompts::fileNameWithAFolderStartsThere()
 {
     QTemporaryDir other;
     QtPrompts prompts(nullptr);
-    FileDialogState state{other.filePath(QStringLiteral("last.bmp")), Filters, m_dir.path()};
+    FileDialogState state{other.filePath(QStringLiteral("last.bmp")), Filters, m_dir.path(), QString()};
     bool seen = false;
     whenShown<QFileDialog>([&](QFileDialog *d) {
         QCOMPARE(d->directory().absolutePath(), other.path());
@@ -108,15 +175,104 @@ void TestQtPrompts::fileNameWithAFolderStartsThere()
 void TestQtPrompts::cancelLeavesTheState()
 {
     QtPrompts prompts(&m_window);
-    const FileDialogState before{QStringLiteral("*.bmp"), Filters, m_dir.path()};
+    const FileDialogState before{QStringLiteral("*.bmp"), Filters, m_dir.path(), Filters[1]};
     FileDialogState state = before;
     bool seen = false;
-    whenShown<QFileDialog>([](QFileDialog *d) { d->reject(); }, &seen);
+    whenShown<QFileDialog>([](QFileDialog *d) {
+        chooseFilter(d, 0);
+        d->reject();
+    }, &seen);
     QCOMPARE(prompts.openFileName(state), std::nullopt);
     QVERIFY(seen);
     QCOMPARE(state.fileName, before.fileName);
     QCOMPARE(state.filters, before.filters);
     QCOMPARE(state.initialFolder, before.initialFolder);
+    QCOMPARE(state.selectedFilter, before.selectedFilter);
+}
+
+void TestQtPrompts::allFilesListsEveryName_data()
+{
+    QTest::addColumn<Command>("command");
+    QTest::addColumn<QStringList>("labels");
+    const QString all = QStringLiteral("すべて(*.*)");
+    QTest::newRow("open") << Command::Open
+                          << QStringList{QStringLiteral("アイコン(*.ico)"), QStringLiteral("ビットマップ(*.bmp)"), all};
+    QTest::newRow("save as icon") << Command::SaveIcon << QStringList{QStringLiteral("アイコン(*.ico)"), all};
+    QTest::newRow("save as bitmap") << Command::SaveBitmap
+                                    << QStringList{QStringLiteral("ビットマップ(*.bmp)"), all};
+}
+
+void TestQtPrompts::allFilesListsEveryName()
+{
+    QFETCH(Command, command);
+    QFETCH(QStringList, labels);
+    QTemporaryDir dir;
+    const QStringList names = {QStringLiteral("README"), QStringLiteral("a.ico"), QStringLiteral("b.bmp"),
+                               QStringLiteral("c.png")};
+    for (const QString &name : names) {
+        QFile f(dir.filePath(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    EditorSurfaces surfaces;
+    QtPrompts prompts(&m_window);
+    FileCommands commands(surfaces, prompts, dir.path());
+    bool seen = false;
+    whenShown<QFileDialog>([&](QFileDialog *d) {
+        // The labels exactly as written; the patterns stay out of sight.
+        QCOMPARE(shownFilters(d), labels);
+        chooseFilter(d, int(labels.size()) - 1);
+        QTRY_COMPARE(listedNames(d), names);
+        chooseFilter(d, 0);
+        QTRY_COMPARE(listedNames(d).size(), 1);
+        d->reject();
+    }, &seen);
+    QCOMPARE(run(commands, command), FileCommands::Result::Cancelled);
+    QVERIFY(seen);
+}
+
+void TestQtPrompts::theChosenFilterStays()
+{
+    QTemporaryDir dir;
+    const QString bitmap = dir.filePath(QStringLiteral("b.bmp"));
+    QImage picture(4, 4, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    QVERIFY(picture.save(bitmap, "BMP"));
+    EditorSurfaces surfaces;
+    QtPrompts prompts(&m_window);
+    FileCommands commands(surfaces, prompts, dir.path());
+
+    // Each step: the command, the filter its dialog opens on, and whether the
+    // user then picks "ビットマップ(*.bmp)" and opens the bitmap (else cancels).
+    const QString icon = QStringLiteral("アイコン(*.ico)"), bmp = QStringLiteral("ビットマップ(*.bmp)");
+    const struct
+    {
+        Command command;
+        QString shown;
+        bool chooseBitmap;
+    } steps[] = {
+        {Command::Open, icon, true},
+        {Command::Open, bmp, false},
+        {Command::Open, bmp, false},
+        {Command::SaveBitmap, bmp, false},
+        {Command::SaveIcon, icon, false}, // not among its filters: the first
+        {Command::Open, bmp, false},
+    };
+    for (const auto &step : steps) {
+        bool seen = false;
+        whenShown<QFileDialog>([&](QFileDialog *d) {
+            QCOMPARE(shownFilter(d), step.shown);
+            if (step.chooseBitmap) {
+                chooseFilter(d, 1);
+                d->selectFile(bitmap);
+                static_cast<QDialog *>(d)->accept();
+            } else {
+                d->reject();
+            }
+        }, &seen);
+        run(commands, step.command);
+        QVERIFY(seen);
+    }
+    QCOMPARE(commands.FilePath(), bitmap);
 }
 
 void TestQtPrompts::messageBox_data()
