@@ -27,12 +27,13 @@ std::optional<QString> sysInfoPath(Registry &registry, const FileProbe &files)
 
 } // namespace
 
-void StartSysInfo(Registry &registry, const FileProbe &files, ProgramLauncher &launcher, Prompts &prompts)
+bool StartSysInfo(Registry &registry, const FileProbe &files, ProgramLauncher &launcher, Prompts &prompts)
 {
     const std::optional<QString> path = sysInfoPath(registry, files);
     if (path && launcher.start(*path))
-        return;
+        return true;
     prompts.message(sysinfo::unavailableMessage, MessageIcon::None);
+    return false;
 }
 
 } // namespace dotwren

@@ -26,7 +26,7 @@ inline const QString unavailableMessage = QStringLiteral("現時点ではｼｽ�
 } // namespace sysinfo
 
 /// Starts the system information program that the registry names, or tells
-/// the user through `prompts` that there is none.
-void StartSysInfo(Registry &registry, const FileProbe &files, ProgramLauncher &launcher, Prompts &prompts);
+/// the user through `prompts` that there is none. True when it was started.
+bool StartSysInfo(Registry &registry, const FileProbe &files, ProgramLauncher &launcher, Prompts &prompts);
 
 } // namespace dotwren

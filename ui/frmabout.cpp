@@ -322,7 +322,10 @@ void AboutWindow::lblMailClick()
 
 void AboutWindow::cmdSysInfoClick()
 {
-    StartSysInfo(*m_services.registry, *m_services.files, *m_services.launcher, m_prompts);
+    // After the message the window is the user's again, OK to the fore, so
+    // Enter and Esc close it as before; a started program keeps the focus.
+    if (!StartSysInfo(*m_services.registry, *m_services.files, *m_services.launcher, m_prompts))
+        cmdOK->setFocus();
 }
 
 void AboutWindow::closeEvent(QCloseEvent *event)

@@ -4,6 +4,7 @@
 #include "files/filefilters.h"
 #include "ui/localefilecolumns.h"
 
+#include <QApplication>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QMessageBox>
@@ -40,10 +41,33 @@ std::optional<QString> QtPrompts::saveFileName(FileDialogState &state)
     return askForFile(state, true);
 }
 
+// A prompt belongs to the window it was asked from, which is the active one:
+// a message from the About window must not hand the keyboard to the main window.
+QWidget *QtPrompts::owner() const
+{
+    if (!m_parent)
+        return nullptr;
+    // Our windows are the parent's window and the windows that it owns.
+    QWidget *active = QApplication::activeWindow();
+    for (QWidget *w = active; w; w = w->parentWidget())
+        if (w == m_parent->window())
+            return active;
+    return m_parent;
+}
+
+// Whether the desktop hands the activation back when a modal box closes
+// varies; ask for it.
+void QtPrompts::giveBack(QWidget *owner)
+{
+    if (owner && owner->isVisible())
+        owner->activateWindow();
+}
+
 std::optional<QString> QtPrompts::askForFile(FileDialogState &state, bool forSaving)
 {
     // No title of our own: the dialog shows its standard "Open" or "Save As".
-    QFileDialog dialog(m_parent);
+    const QPointer<QWidget> over = owner();
+    QFileDialog dialog(over);
     dialog.setAcceptMode(forSaving ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(forSaving ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
@@ -63,7 +87,9 @@ std::optional<QString> QtPrompts::askForFile(FileDialogState &state, bool forSav
     if (!state.fileName.isEmpty())
         dialog.selectFile(state.fileName);
 
-    if (dialog.exec() != QDialog::Accepted)
+    const int result = dialog.exec();
+    giveBack(over);
+    if (result != QDialog::Accepted)
         return std::nullopt;
     const QStringList chosen = dialog.selectedFiles();
     if (chosen.isEmpty() || chosen.first().isEmpty())
@@ -82,8 +108,10 @@ std::optional<QString> QtPrompts::askForFile(FileDialogState &state, bool forSav
 
 void QtPrompts::message(const QString &text, MessageIcon icon)
 {
-    QMessageBox box(qtIcon(icon), programTitle(), text, QMessageBox::Ok, m_parent);
+    const QPointer<QWidget> over = owner();
+    QMessageBox box(qtIcon(icon), programTitle(), text, QMessageBox::Ok, over);
     box.exec();
+    giveBack(over);
 }
 
 void QtPrompts::showBusy(bool busy)

@@ -8,7 +8,9 @@ class QWidget;
 
 namespace dotwren {
 
-/// The real prompts: Qt's file dialogs and message boxes over `parent`.
+/// The real prompts: Qt's file dialogs and message boxes over the window of
+/// ours the user is working in (`parent` or one of its windows), else over
+/// `parent`. When a prompt closes, that window is active again.
 class QtPrompts : public Prompts
 {
 public:
@@ -27,6 +29,8 @@ public:
 
 private:
     std::optional<QString> askForFile(FileDialogState &state, bool forSaving);
+    QWidget *owner() const;
+    static void giveBack(QWidget *owner);
 
     QPointer<QWidget> m_parent;
 };

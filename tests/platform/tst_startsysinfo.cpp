@@ -119,7 +119,7 @@ void TestStartSysInfo::startsOrTells()
     launcher.startable = QSet<QString>(startable.begin(), startable.end());
     ScriptedPrompts prompts;
 
-    StartSysInfo(registry, files, launcher, prompts);
+    QCOMPARE(StartSysInfo(registry, files, launcher, prompts), !expectMessage);
 
     QCOMPARE(launcher.started, expectedStarts);
     QCOMPARE(registry.stillOpen(), 0);

@@ -7,6 +7,7 @@
 #include "support/scriptedprompts.h"
 #include "ui/creditscroll.h"
 #include "ui/frmabout.h"
+#include "ui/qtprompts.h"
 #include "ui/surfaceview.h"
 #include "ui/systemcolors.h"
 #include "ui/wrapanywherelabel.h"
@@ -15,6 +16,7 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QLabel>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
@@ -131,6 +133,8 @@ private slots:
     void closing();
     void enterOnSysInfoPressesIt();
     void sysInfoButton();
+    void sysInfoMessageBelongsToTheWindow_data();
+    void sysInfoMessageBelongsToTheWindow();
     void links_data();
     void links();
 
@@ -508,6 +512,58 @@ void TestFrmAbout::sysInfoButton()
     click(w->cmdSysInfo, w->cmdSysInfo->rect().center());
     QCOMPARE(f.launcher.started, QStringList{QStringLiteral("/usr/bin/info-tool")});
     QCOMPARE(f.prompts.messages.size(), 1);
+}
+
+void TestFrmAbout::sysInfoMessageBelongsToTheWindow_data()
+{
+    QTest::addColumn<bool>("byKeyboard"); // Space on the focused button, else a click
+    QTest::addColumn<int>("key");         // pressed once the message is gone
+    QTest::newRow("click, then Esc") << false << int(Qt::Key_Escape);
+    QTest::newRow("click, then Enter") << false << int(Qt::Key_Return);
+    QTest::newRow("Space, then Esc") << true << int(Qt::Key_Escape);
+    QTest::newRow("Space, then keypad Enter") << true << int(Qt::Key_Enter);
+}
+
+void TestFrmAbout::sysInfoMessageBelongsToTheWindow()
+{
+    QFETCH(bool, byKeyboard);
+    QFETCH(int, key);
+    // As the main window builds it: its own real prompts, the About window its child.
+    QWidget mainWindow;
+    mainWindow.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&mainWindow));
+    QtPrompts prompts(&mainWindow);
+    Fixture f;
+    QPointer<AboutWindow> w = new AboutWindow(prompts, &mainWindow, AboutServices{&f.registry, &f.files, &f.launcher, &f.links});
+    w->show();
+    w->activateWindow();
+    // A dialog counts as active while its parent is; wait for its own turn.
+    QTRY_COMPARE(QApplication::activeWindow(), w.data());
+
+    // Every box shown is answered with OK, so a key that reaches the wrong
+    // button shows up as a second box rather than a hang.
+    QList<QWidget *> owners;
+    QTimer timer;
+    timer.setInterval(5);
+    connect(&timer, &QTimer::timeout, [&] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            owners.append(box->parentWidget());
+            box->button(QMessageBox::Ok)->click();
+        }
+    });
+    timer.start();
+    if (byKeyboard) {
+        w->cmdSysInfo->setFocus();
+        QTest::keyClick(w->cmdSysInfo, Qt::Key_Space);
+    } else {
+        click(w->cmdSysInfo, w->cmdSysInfo->rect().center());
+    }
+    QCOMPARE(owners, QList<QWidget *>{w.data()});
+    QTRY_COMPARE(QApplication::activeWindow(), w.data());
+    // The key goes wherever the keyboard focus is, as a real key would.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+    QTRY_VERIFY(w.isNull());
+    QCOMPARE(owners.size(), 1);
 }
 
 void TestFrmAbout::links_data()
