@@ -9,6 +9,7 @@
 #include "core/programinfo.h"
 #include "files/dialogfolder.h"
 #include "files/filecommands.h"
+#include "ui/centreonscreen.h"
 #include "ui/custompointer.h"
 #include "ui/form1_geometry.h"
 #include "ui/frm256.h"
@@ -27,7 +28,6 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPushButton>
-#include <QScreen>
 
 namespace dotwren {
 
@@ -346,11 +346,7 @@ void MainWindow::showEvent(QShowEvent *event)
     if (m_centred)
         return;
     m_centred = true;
-    if (const QScreen *screen = this->screen()) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    centreOnScreen(this);
 }
 
 void MainWindow::picEditPress(int button, QPointF pos)

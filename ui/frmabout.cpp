@@ -9,6 +9,7 @@
 #include "platform/programlauncher.h"
 #include "platform/sysinfo.h"
 #include "platform/sysinforegistry.h"
+#include "ui/centreonscreen.h"
 #include "ui/frmabout_geometry.h"
 #include "ui/surfaceview.h"
 #include "ui/wrapanywherelabel.h"
@@ -22,7 +23,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
-#include <QScreen>
 #include <QTimer>
 
 #include <algorithm>
@@ -362,12 +362,7 @@ void AboutWindow::showEvent(QShowEvent *event)
     if (m_centred)
         return;
     m_centred = true;
-    const QScreen *screen = parentWidget() ? parentWidget()->screen() : this->screen();
-    if (screen) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    centreOnScreen(this, parentWidget() ? parentWidget()->screen() : nullptr);
 }
 
 } // namespace dotwren

@@ -1,0 +1,22 @@
+#!/bin/sh
+# Runs a command on an X server of its own (Xvfb, 1024 x 768, 24 bits) and
+# returns its exit status. The server picks a free display itself and reports
+# it (-displayfd), so runs started side by side never share one, which
+# xvfb-run -a cannot promise.
+set -u
+dir=$(mktemp -d)
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$dir/display" 2>"$dir/log" &
+xvfb=$!
+trap 'kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null; rm -rf "$dir"' EXIT
+# The number is written once the server accepts connections.
+tries=0
+until [ -s "$dir/display" ]; do
+    if ! kill -0 "$xvfb" 2>/dev/null || [ "$tries" -ge 600 ]; then
+        echo "Xvfb did not start:" >&2
+        cat "$dir/log" >&2
+        exit 1
+    fi
+    tries=$((tries + 1))
+    sleep 0.05
+done
+DISPLAY=":$(cat "$dir/display")" "$@"
