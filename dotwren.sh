@@ -13,7 +13,7 @@ packages=(
     libbenchmark-dev
     fonts-noto-cjk fonts-ipafont-gothic
     qt6-translations-l10n
-    xvfb xauth x11-utils
+    xvfb xauth x11-utils openbox
     python3 python3-pil
     desktop-file-utils appstream
     dpkg-dev file
