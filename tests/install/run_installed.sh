@@ -7,7 +7,7 @@
 set -euo pipefail
 prefix="$1"
 entry=$(echo "$prefix"/share/applications/*.desktop)
-for tool in xvfb-run xwininfo; do
+for tool in Xvfb xwininfo; do
     command -v "$tool" >/dev/null || { echo "$tool is not installed; skipped"; exit 77; }
 done
 
@@ -37,7 +37,7 @@ echo "window class: $found"
 INSIDE
 )
 output=$(PATH="$prefix/bin:$PATH" FOLDER="$folder" EXEC_LINE="$exec_line" QT_QPA_PLATFORM=xcb \
-    xvfb-run -a -s "-screen 0 1024x768x24" bash -c "$inside")
+    "$(dirname "$0")/../support/ownxserver.sh" bash -c "$inside")
 echo "$output"
 case "$output" in
 *"window class: (\"dotwren\" \"$class\")"*) ;;
