@@ -2,10 +2,12 @@
 
 // Memory a reader takes from the heap holds whatever was there before, and a
 // reader that leaves pixels unwritten shows it only when that differs between
-// two reads. These make it differ: glibc fills every block it hands out with a
-// chosen byte (not under AddressSanitizer, which keeps its own heap), and
-// blocks of the sizes pictures take are filled and given back for allocators
-// that hand the same blocks out again.
+// two reads. These make it differ, with glibc's heap (AddressSanitizer keeps a
+// heap of its own, where they change little): glibc is asked to fill every
+// block it carves with a chosen byte and to carve even large ones from the
+// heap rather than map fresh zero pages; and since it hands out the small
+// blocks it keeps ready (its per-thread cache) without filling them, those are
+// all taken, filled and given back first.
 
 #include <cstddef>
 #include <cstdlib>
@@ -29,13 +31,19 @@ inline void scribble(unsigned char pattern)
 {
 #if defined(__GLIBC__) && !defined(DOTWREN_OWN_HEAP)
     mallopt(M_PERTURB, pattern);
+    mallopt(M_MMAP_THRESHOLD, 64 << 20);
 #endif
-    for (std::size_t size : {std::size_t(1) << 10, std::size_t(4) << 10, std::size_t(16) << 10, std::size_t(64) << 10}) {
-        void *block = std::malloc(size);
-        if (block) {
-            std::memset(block, pattern, size);
-            std::free(block);
+    // More blocks of each small size than the cache holds.
+    constexpr int PerSize = 16;
+    for (std::size_t size = 8; size <= 1032; size += 8) {
+        void *blocks[PerSize];
+        for (void *&block : blocks) {
+            block = std::malloc(size);
+            if (block)
+                std::memset(block, pattern, size);
         }
+        for (void *block : blocks)
+            std::free(block);
     }
 }
 

@@ -1,0 +1,99 @@
+// The Open command on hostile bytes: the file goes through FileCommands::open()
+// as the user's would (loader, placing the picture, RebuildViews), and the
+// image is then encoded as both file formats. The first byte picks the file's
+// extension, which decides the reader Qt tries first.
+//
+// Beyond crashes and sanitizer reports, it checks that the same file read again
+// over a differently scribbled heap gives the same picture: a reader that
+// leaves pixels unwritten would show memory the file never held.
+
+#include "core/editorsurfaces.h"
+#include "files/bitmapfile.h"
+#include "files/filecommands.h"
+#include "files/iconfile.h"
+#include "files/pictureloader.h"
+#include "support/heapscribble.h"
+#include "support/scriptedprompts.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QImageReader>
+#include <QTemporaryDir>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+using namespace dotwren;
+
+namespace {
+
+const char *const Suffixes[] = {"", ".ico", ".bmp", ".dib", ".cur", ".gif", ".jpg", ".png"};
+
+QTemporaryDir *folder = nullptr;
+
+void fail(const char *what)
+{
+    std::fprintf(stderr, "fuzz_open: %s\n", what);
+    std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
+{
+    static QCoreApplication app(*argc, *argv);
+    // Pictures of a million pixels at most keep every input well under a
+    // second with the sanitizers; the checks do not depend on the limit.
+    QImageReader::setAllocationLimit(4);
+    folder = new QTemporaryDir;
+    if (!folder->isValid())
+        fail("no temporary folder");
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    if (size == 0)
+        return 0;
+    const char *suffix = Suffixes[data[0] % (sizeof Suffixes / sizeof *Suffixes)];
+    const QByteArray bytes(reinterpret_cast<const char *>(data + 1), qsizetype(size - 1));
+    const QString path = folder->filePath(QStringLiteral("input") + QLatin1String(suffix));
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            fail("cannot write the input");
+    }
+
+    EditorSurfaces surfaces;
+    ScriptedPrompts prompts;
+    FileCommands commands(surfaces, prompts, folder->path());
+    prompts.answer(path);
+    heap::scribble(0x55);
+    const FileCommands::Result result = commands.open();
+    heap::scribble(0xAA);
+    const LoadedPicture again = loadPicture(path);
+    heap::stopScribbling();
+
+    if (result == FileCommands::Result::Done) {
+        if (!again)
+            fail("a second read failed where the first succeeded");
+        if (surfaces.picMonitor.raster() != again.picture)
+            fail("two reads of one file gave different pictures");
+        if (!prompts.messages.isEmpty())
+            fail("a successful open showed a message");
+        const QImage raster = surfaces.picMonitor.raster();
+        if (encodeBitmap(raster).isEmpty() || encodeIcon(makeIcon(raster)).size() != IconFileSize)
+            fail("an encoder gave nothing");
+    } else {
+        if (result != FileCommands::Result::Failed || prompts.messages.size() != 1)
+            fail("a failed open was not reported once");
+        if (again)
+            fail("a second read succeeded where the first failed");
+    }
+    if (prompts.busy)
+        fail("the wait pointer was left on");
+    QFile::remove(path);
+    return 0;
+}
