@@ -14,10 +14,24 @@ Surface::Surface(QSize size, Color backColor, Sizing sizing)
     m_raster.fill(toQRgb(m_backColor));
 }
 
+Surface::Surface(const Surface &other)
+    : m_raster(other.m_raster)
+    , m_background(other.m_background)
+    , m_backColor(other.m_backColor)
+    , m_sizing(other.m_sizing)
+{
+}
+
+Surface::~Surface()
+{
+    if (m_watcher)
+        m_watcher->surfaceGone(*this);
+}
+
 void Surface::changed(const QRect &r)
 {
-    if (m_listener && !r.isEmpty())
-        m_listener(r);
+    if (m_watcher && !r.isEmpty())
+        m_watcher->surfaceChanged(r);
 }
 
 void Surface::setPixel(int x, int y, Color c)

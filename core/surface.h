@@ -6,20 +6,38 @@
 #include <QRect>
 #include <QSize>
 
-#include <functional>
-
 namespace dotwren {
+
+class Surface;
+
+/// Whoever shows a surface: told of every rectangle it changes, and of its end.
+class SurfaceWatcher
+{
+public:
+    /// `r` in surface pixels; the whole surface after clear or placePicture.
+    virtual void surfaceChanged(const QRect &r) = 0;
+    /// `surface` is being destroyed; this is the last chance to look at it.
+    virtual void surfaceGone(const Surface &surface) = 0;
+
+protected:
+    ~SurfaceWatcher() = default;
+};
 
 /// A drawing area that keeps what is drawn on it: a back colour, an optional
 /// background picture at the top left, and the drawings made since the last clear.
 /// Everything outside the surface is clipped. Each change reports the rectangle
-/// it touched, so a view repaints only that.
+/// it touched to the surface's watcher, so a view repaints only that.
 class Surface
 {
 public:
     enum class Sizing { Fixed, AutoSize };
 
     Surface(QSize size, Color backColor, Sizing sizing = Sizing::Fixed);
+    /// The same picture and drawings, watched by nobody yet.
+    Surface(const Surface &other);
+    Surface &operator=(const Surface &) = delete;
+    /// Tells the watcher, which may still read the surface then.
+    ~Surface();
 
     QSize size() const { return m_raster.size(); }
     int width() const { return m_raster.width(); }
@@ -49,9 +67,8 @@ public:
     /// Background and drawings together, at the surface's size.
     const QImage &raster() const { return m_raster; }
 
-    /// Called with every changed rectangle (in surface pixels); a whole-surface
-    /// rectangle after clear or placePicture.
-    void setChangeListener(std::function<void(const QRect &)> listener) { m_listener = std::move(listener); }
+    /// One watcher at a time; null for none. A watcher that goes first sets null.
+    void setWatcher(SurfaceWatcher *watcher) { m_watcher = watcher; }
 
 private:
     void changed(const QRect &r);
@@ -61,7 +78,7 @@ private:
     QImage m_background;
     Color m_backColor;
     Sizing m_sizing;
-    std::function<void(const QRect &)> m_listener;
+    SurfaceWatcher *m_watcher = nullptr;
 };
 
 } // namespace dotwren

@@ -87,13 +87,19 @@ QRect placedRect(const form1geometry::Control &c, QWidget *container)
 
 } // namespace
 
+MainWindowState::MainWindowState() = default;
+MainWindowState::~MainWindowState() = default;
+
 MainWindow::MainWindow(Prompts *prompts, QWidget *parent)
-    : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                              | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
-    , m_ownPrompts(prompts ? nullptr : std::make_unique<QtPrompts>(this))
-    , m_prompts(prompts ? prompts : m_ownPrompts.get())
-    , m_files(std::make_unique<FileCommands>(m_image, *m_prompts, dialogStartFolder()))
+    : MainWindowBase(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                                 | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
 {
+    // Qt's dialogs need the window as their parent, so they come after it.
+    if (!prompts)
+        prompts = (m_ownPrompts = std::make_unique<QtPrompts>(this)).get();
+    m_prompts = prompts;
+    m_files = std::make_unique<FileCommands>(m_image, *m_prompts, dialogStartFolder());
+
     setObjectName(QStringLiteral("form1"));
     setWindowTitle(programTitle());
     setWindowIcon(QIcon(QStringLiteral(":/pictures/program.png")));
@@ -108,19 +114,9 @@ MainWindow::MainWindow(Prompts *prompts, QWidget *parent)
     loadStep();
 }
 
-MainWindow::~MainWindow()
-{
-    // The palette window has no parent; it must not outlive the window it serves.
-    delete m_frm256.data();
-    // Children would otherwise go after the members: the views show m_image,
-    // and the About window asks through the prompts.
-    delete m_frmAbout.data();
-    delete centralWidget();
-}
-
 PaletteWindow *MainWindow::frm256() const
 {
-    return m_frm256;
+    return m_frm256.get();
 }
 
 AboutWindow *MainWindow::frmAbout() const
@@ -298,15 +294,16 @@ void MainWindow::DrawPalette256()
 PaletteWindow *MainWindow::loadPaletteWindow()
 {
     if (m_frm256)
-        return m_frm256;
-    m_frm256 = new PaletteWindow;
-    connect(m_frm256, &PaletteWindow::picked, this,
+        return m_frm256.get();
+    // No parent, for a task-bar entry of its own; m_frm256 deletes it with this window.
+    m_frm256.reset(new PaletteWindow);
+    connect(m_frm256.get(), &PaletteWindow::picked, this,
             [this](int button, Color c) { storeInSlot(button, c, PicLeft->surface(), PicRight->surface()); });
-    connect(m_frm256, &PaletteWindow::unloaded, this, [this] {
+    connect(m_frm256.get(), &PaletteWindow::unloaded, this, [this] {
         LblMe->hide();
         cmd256->show();
     });
-    return m_frm256;
+    return m_frm256.get();
 }
 
 void MainWindow::cmd256Click()

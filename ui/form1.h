@@ -1,7 +1,9 @@
 #pragma once
 
 #include "core/editorsurfaces.h"
+#include "ui/ownedwindow.h"
 
+#include <QImage>
 #include <QMainWindow>
 #include <QPointer>
 
@@ -22,16 +24,40 @@ class PaletteWindow;
 class Prompts;
 class SurfaceView;
 
+/// What the main window's controls show and act on: the image surfaces, the
+/// window's background, the prompts and the file commands.
+class MainWindowState
+{
+protected:
+    EditorSurfaces m_image;
+    QImage m_background;
+    std::unique_ptr<Prompts> m_ownPrompts;
+    Prompts *m_prompts = nullptr;
+    std::unique_ptr<FileCommands> m_files;
+
+    MainWindowState();
+    ~MainWindowState();
+};
+
+/// A QMainWindow behind its state. Bases are built in order and destroyed in
+/// reverse, and QWidget deletes the children in its own destructor: so the
+/// state is there before the first control and stays until the last is gone,
+/// and no control can outlive what it shows.
+class MainWindowBase : protected MainWindowState, public QMainWindow
+{
+protected:
+    using QMainWindow::QMainWindow;
+};
+
 /// The main window: the canvas with its ruler, the previews, the brush option,
 /// the palettes, the eraser and the two colour slots. It turns mouse and menu
 /// input into calls on the model and shows what they change.
-class MainWindow : public QMainWindow
+class MainWindow : public MainWindowBase
 {
     Q_OBJECT
 public:
     /// Questions and messages go to `prompts`; without one, to Qt's dialogs.
     explicit MainWindow(Prompts *prompts = nullptr, QWidget *parent = nullptr);
-    ~MainWindow() override;
 
     EditorSurfaces &image() { return m_image; }
     FileCommands &files() { return *m_files; }
@@ -99,13 +125,8 @@ private:
     void cmd256Click();
     void showVersion();
 
-    EditorSurfaces m_image;
-    std::unique_ptr<Prompts> m_ownPrompts;
-    Prompts *m_prompts;
-    std::unique_ptr<FileCommands> m_files;
-    QPointer<PaletteWindow> m_frm256;
-    QPointer<AboutWindow> m_frmAbout;
-    QImage m_background;
+    OwnedWindow<PaletteWindow> m_frm256;
+    QPointer<AboutWindow> m_frmAbout; ///< a child: it goes with the widget tree
     bool m_centred = false;
 };
 

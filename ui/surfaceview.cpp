@@ -45,7 +45,7 @@ SurfaceView::SurfaceView(const QString &name, const QPoint &pos, Border border, 
 
 SurfaceView::~SurfaceView()
 {
-    m_surface->setChangeListener({});
+    m_surface->setWatcher(nullptr);
 }
 
 void SurfaceView::attach()
@@ -54,7 +54,14 @@ void SurfaceView::attach()
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_StaticContents);
     m_shownSize = m_surface->size();
-    m_surface->setChangeListener([this](const QRect &r) { surfaceChanged(r); });
+    m_surface->setWatcher(this);
+}
+
+void SurfaceView::surfaceGone(const Surface &surface)
+{
+    m_owned = std::make_unique<Surface>(surface);
+    m_surface = m_owned.get();
+    m_surface->setWatcher(this);
 }
 
 void SurfaceView::surfaceChanged(const QRect &r)

@@ -15,13 +15,14 @@ namespace dotwren {
 /// drawn without smoothing, so pixels stay square at any scale factor.
 /// An auto-sizing surface resizes the widget with it. Inside a view with a
 /// border, a view shows only what lies within that border, however large it grows.
-class SurfaceView : public QWidget
+class SurfaceView : public QWidget, private SurfaceWatcher
 {
     Q_OBJECT
 public:
     /// Owns a surface of the inner size of `outer`, in `backColor`.
     SurfaceView(const QString &name, const QRect &outer, Border border, Color backColor, QWidget *parent);
-    /// Shows `surface`, which must outlive the widget.
+    /// Shows `surface`. Should the surface go first, the view goes on showing
+    /// a copy of what it last held.
     SurfaceView(const QString &name, const QPoint &pos, Border border, Surface &surface, QWidget *parent);
     ~SurfaceView() override;
 
@@ -65,7 +66,8 @@ protected:
 private:
     void attach();
     void clipToContainer();
-    void surfaceChanged(const QRect &r);
+    void surfaceChanged(const QRect &r) override;
+    void surfaceGone(const Surface &surface) override;
 
     /// Whether the buttons now held began with a press on the surface.
     enum class Drag { None, Inside, Refused };

@@ -1,6 +1,7 @@
 #include "colour/colorslot.h"
 #include "core/brush.h"
 #include "core/surface.h"
+#include "support/recordingwatcher.h"
 
 #include <QTest>
 
@@ -85,16 +86,16 @@ void TestColorSlot::eraser()
 
 void TestColorSlot::storeShowsOnTheSwatch()
 {
+    RecordingWatcher watcher; // before the swatch, which tells it when it goes
     Surface picLeft = swatch(Black);
     Surface picRight = swatch(TransparentColor);
-    QRect changed;
-    picRight.setChangeListener([&changed](const QRect &r) { changed |= r; });
+    picRight.setWatcher(&watcher);
     storeInSlot(2, Red, picLeft, picRight);
     QCOMPARE(picRight.backColor(), Red);
     // The swatch's pixels follow, and it asks to be repainted whole.
     QCOMPARE(picRight.readPixel(0, 0), Red);
     QCOMPARE(picRight.readPixel(18, 30), Red);
-    QCOMPARE(changed, QRect(0, 0, 19, 31));
+    QCOMPARE(watcher.changed, QList<QRect>{QRect(0, 0, 19, 31)});
     QCOMPARE(picLeft.backColor(), Black);
 }
 

@@ -1,4 +1,5 @@
 #include "core/surface.h"
+#include "support/recordingwatcher.h"
 
 #include <QColor>
 #include <QSignalSpy>
@@ -20,7 +21,9 @@ private slots:
     void placePicture_data();
     void placePicture();
     void clearKeepsTheBackgroundPicture();
-    void listenerGetsTheTouchedRectangle();
+    void watcherGetsTheTouchedRectangle();
+    void watcherIsToldWhenTheSurfaceGoes();
+    void aCopyIsWatchedByNobody();
 };
 
 void TestSurface::standardColors_data()
@@ -176,15 +179,64 @@ void TestSurface::clearKeepsTheBackgroundPicture()
     QCOMPARE(s.readPixel(0, 0), TransparentColor);
 }
 
-void TestSurface::listenerGetsTheTouchedRectangle()
+void TestSurface::watcherGetsTheTouchedRectangle()
 {
+    RecordingWatcher watcher;
     Surface s(QSize(32, 32), TransparentColor);
-    QList<QRect> seen;
-    s.setChangeListener([&](const QRect &r) { seen << r; });
+    s.setWatcher(&watcher);
     s.fillBox(30, 30, 40, 40, 0);
     s.setPixel(50, 50, 0); // clipped: nothing to repaint
     s.setPixel(1, 2, 0);
-    QCOMPARE(seen, (QList<QRect>{QRect(30, 30, 2, 2), QRect(1, 2, 1, 1)}));
+    QCOMPARE(watcher.changed, (QList<QRect>{QRect(30, 30, 2, 2), QRect(1, 2, 1, 1)}));
+    s.setWatcher(nullptr);
+    s.setPixel(3, 3, 0);
+    QCOMPARE(watcher.changed.size(), 2);
+}
+
+void TestSurface::watcherIsToldWhenTheSurfaceGoes()
+{
+    RecordingWatcher watcher;
+    {
+        Surface s(QSize(4, 4), TransparentColor);
+        s.setPixel(1, 2, rgbColor(255, 0, 0));
+        s.setWatcher(&watcher);
+    }
+    QCOMPARE(watcher.gone, 1);
+    // It could still read the surface then.
+    QCOMPARE(watcher.lastLook.size(), QSize(4, 4));
+    QCOMPARE(watcher.lastLook.pixel(1, 2), qRgb(255, 0, 0));
+    QCOMPARE(watcher.lastLook.pixel(0, 0), qRgb(192, 192, 192));
+
+    RecordingWatcher left;
+    {
+        Surface s(QSize(4, 4), TransparentColor);
+        s.setWatcher(&left);
+        s.setWatcher(nullptr);
+    }
+    QCOMPARE(left.gone, 0);
+}
+
+void TestSurface::aCopyIsWatchedByNobody()
+{
+    RecordingWatcher watcher;
+    Surface s(QSize(8, 8), TransparentColor, Surface::Sizing::AutoSize);
+    QImage picture(5, 3, QImage::Format_RGB32);
+    picture.fill(qRgb(0, 0, 255));
+    s.placePicture(picture);
+    s.setPixel(0, 0, rgbColor(255, 0, 0));
+    s.setWatcher(&watcher);
+    {
+        Surface copy(s);
+        QCOMPARE(copy.raster(), s.raster());
+        QCOMPARE(copy.backColor(), TransparentColor);
+        QVERIFY(copy.autoSize());
+        // The background picture came along: a clear shows it again.
+        copy.clear();
+        QCOMPARE(copy.readPixel(0, 0), rgbColor(0, 0, 255));
+        QCOMPARE(s.readPixel(0, 0), rgbColor(255, 0, 0));
+    }
+    QVERIFY(watcher.changed.isEmpty());
+    QCOMPARE(watcher.gone, 0);
 }
 
 QTEST_GUILESS_MAIN(TestSurface)

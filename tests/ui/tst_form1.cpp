@@ -142,6 +142,8 @@ private slots:
     void paletteWindowLifeCycle();
     void paletteWindowPicksIntoTheSlots();
     void closingTheMainWindowClosesTheOthers();
+    void destroyingTheMainWindowTakesEverything_data();
+    void destroyingTheMainWindowTakesEverything();
     void versionOpensOneAboutWindow();
     void shortcutsRunTheFileCommands();
 
@@ -806,6 +808,65 @@ void TestForm1::closingTheMainWindowClosesTheOthers()
     w->close();
     QTRY_VERIFY(!palette);
     QTRY_VERIFY(!about);
+}
+
+void TestForm1::destroyingTheMainWindowTakesEverything_data()
+{
+    QTest::addColumn<bool>("paletteShown"); // else hidden, as after start-up
+    QTest::addColumn<bool>("about");
+    QTest::addColumn<bool>("stroke"); // a stroke held, its repaint not yet done
+    QTest::newRow("at start-up") << false << false << false;
+    QTest::newRow("palette shown") << true << false << false;
+    QTest::newRow("About open") << false << true << false;
+    QTest::newRow("both open, in a stroke") << true << true << true;
+}
+
+void TestForm1::destroyingTheMainWindowTakesEverything()
+{
+    QFETCH(bool, paletteShown);
+    QFETCH(bool, about);
+    QFETCH(bool, stroke);
+    if (paletteShown)
+        QTest::mouseClick(w->cmd256, Qt::LeftButton);
+    if (about)
+        w->mnuHelpVer->trigger();
+    if (stroke) {
+        send(w->PicEdit, press(canvas(50, 50)));
+        send(w->PicEdit, drag(canvas(80, 50)));
+    }
+    const QPointer<PaletteWindow> palette = w->frm256();
+    const QPointer<AboutWindow> aboutWindow = w->frmAbout();
+    const QPointer<SurfaceView> canvasView = w->PicEdit;
+    QVERIFY(palette);
+    QCOMPARE(palette->isVisible(), paletteShown);
+    QCOMPARE(bool(aboutWindow), about);
+
+    // What the widgets show must still be there as the last of them goes.
+    // Read too late, it would be freed memory, which the sanitizer build reports.
+    const Surface &canvasSurface = w->image().PicEdit;
+    const QImage &background = w->background();
+    const QPoint readout = w->LblPoint->geometry().center();
+    const QRgb painted = canvasSurface.raster().pixel(70, 50);
+    const QRgb behindReadout = background.pixel(readout);
+    // Children go in the order they came, so this one goes after the others.
+    auto *lastChild = new QObject(w);
+    QList<QRgb> seenAtTheEnd;
+    connect(lastChild, &QObject::destroyed, this, [&] {
+        QVERIFY(!canvasView && !aboutWindow);
+        seenAtTheEnd << canvasSurface.raster().pixel(70, 50) << background.pixel(readout);
+    });
+
+    // Without closing first: the views, the readout and the About window go
+    // with the window, before what they show; the palette window, which has
+    // no parent, goes too, at once.
+    delete w;
+    QCOMPARE(seenAtTheEnd, (QList<QRgb>{painted, behindReadout}));
+    w = nullptr;
+    QVERIFY(!palette);
+    QVERIFY(!aboutWindow);
+    QVERIFY(!canvasView);
+    for (const QWidget *window : QApplication::topLevelWidgets())
+        QVERIFY2(!window->isVisible(), qPrintable(window->objectName()));
 }
 
 void TestForm1::versionOpensOneAboutWindow()

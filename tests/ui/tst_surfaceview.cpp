@@ -100,6 +100,7 @@ private slots:
     void repaintsOnlyWhatChanged();
     void resizesWithAnAutoSizingSurface_data();
     void resizesWithAnAutoSizingSurface();
+    void outlivesItsSurface();
 };
 
 void TestSurfaceView::initTestCase()
@@ -208,6 +209,34 @@ void TestSurfaceView::resizesWithAnAutoSizingSurface()
         const bool onPicture = p.x() < picture.width() && p.y() < picture.height();
         QCOMPARE(at(shot, p.x() + 2, p.y() + 2), onPicture ? QColor(255, 0, 0) : Light);
     }
+}
+
+void TestSurfaceView::outlivesItsSurface()
+{
+    auto surface = std::make_unique<Surface>(QSize(20, 20), Back);
+    Host host([&surface](QWidget *parent) {
+        return new RecordingView(QStringLiteral("view"), QPoint(10, 10), Border::Sunken, *surface, parent);
+    });
+    surface->fillBox(3, 3, 8, 8, Red);
+    QTRY_VERIFY(!host.view->painted.isEmpty());
+    QCoreApplication::processEvents();
+    const QImage before = host.onScreen();
+    QCOMPARE(at(before, 5, 5), QColor(255, 0, 0));
+
+    surface.reset();
+    // What it showed stays, drawn from a copy of its own.
+    QCOMPARE(host.view->surface().size(), QSize(20, 20));
+    QCOMPARE(host.view->surface().readPixel(3, 3), Red);
+    QCOMPARE(host.view->backColor(), Back);
+    host.view->painted.clear();
+    host.view->update();
+    QTRY_VERIFY(!host.view->painted.isEmpty());
+    QCoreApplication::processEvents();
+    QCOMPARE(host.onScreen(), before);
+    // The copy reports its changes as the surface did.
+    host.view->painted.clear();
+    host.view->surface().setPixel(0, 0, Red);
+    QTRY_COMPARE(host.view->painted, QList<QRect>{QRect(2, 2, 1, 1)});
 }
 
 QTEST_MAIN(TestSurfaceView)
