@@ -498,8 +498,8 @@ std::optional<QByteArray> readWholeFile(int fd, qint64 size, QString &reason)
     return bytes;
 }
 
-} // namespace
-
+// `suffix` is the extension of the file's name, which picks the reader
+// first, as it does for a file.
 LoadedPicture decodePicture(const QByteArray &bytes, const QString &suffix, const BeforeLongDecode &beforeLongDecode)
 {
     if (bytes.isEmpty())
@@ -567,6 +567,8 @@ LoadedPicture decodePicture(const QByteArray &bytes, const QString &suffix, cons
         return failure(tooLarge(image.width(), image.height()));
     return {opaqueOverTransparentColor(std::move(image)), QString()};
 }
+
+} // namespace
 
 LoadedPicture loadPicture(const QString &path, const BeforeLongDecode &beforeLongDecode)
 {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QByteArray>
 #include <QImage>
 #include <QString>
 
@@ -44,10 +43,5 @@ inline constexpr qint64 LongDecodePixels = 1 << 20;
 /// that a readable file does not hold (the gaps of a run-length bitmap) come
 /// out TransparentColor, so the same file always gives the same picture.
 LoadedPicture loadPicture(const QString &path, const BeforeLongDecode &beforeLongDecode = {});
-
-/// The same for the bytes of a file already read; `suffix` is the extension of
-/// its name, which picks the reader first as it does for a file.
-LoadedPicture decodePicture(const QByteArray &bytes, const QString &suffix,
-                            const BeforeLongDecode &beforeLongDecode = {});
 
 } // namespace dotwren

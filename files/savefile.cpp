@@ -247,10 +247,11 @@ WriteOutcome replaceThroughCopy(const QByteArray &path, qint64 size, const Conte
         return WriteOutcome::failure(reasonFor(error));
     };
     if (existing) {
-        // Keeping the owner needs privileges the user may not have; the
-        // permissions are the user's own to set.
-        if (::fchown(fd.get(), existing->st_uid, existing->st_gid) != 0)
-            (void)!::fchown(fd.get(), uid_t(-1), existing->st_gid);
+        // Keeping the owner takes privileges the user may not have, so the new
+        // file may stay the user's; the permissions are the user's own to set.
+        const bool ownerKept = ::fchown(fd.get(), existing->st_uid, existing->st_gid) == 0
+            || ::fchown(fd.get(), uid_t(-1), existing->st_gid) == 0;
+        Q_UNUSED(ownerKept)
         if (::fchmod(fd.get(), existing->st_mode & 07777) != 0)
             return fail(errno);
     }
