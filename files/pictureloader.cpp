@@ -293,7 +293,25 @@ struct IconEntry
     int bitCount = 0;
     bool png = false;
     quint32 offset = 0;
+    /// Qt's icon reader makes its own image and fills only the pixels that the
+    /// headers lead it to; for some headers it leaves them as the heap had them.
+    bool fillsEveryPixel = true;
 };
+
+// Qt's icon reader takes the depth from the bitmap header, else the directory,
+// and the colour count from the header, as a signed number. At a depth it has
+// no reader for, it reads no pixels at all; with a colour count of 0 or less
+// at 1, 4 or 8 bits it makes a 32-bit image and, at 4 bits, writes one byte of
+// each pixel's four.
+bool iconReaderFillsEveryPixel(int bitCount, quint32 coloursUsed)
+{
+    if (bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 16 && bitCount != 24 && bitCount != 32)
+        return false;
+    if (bitCount > 8)
+        return true;
+    const qint32 colours = coloursUsed ? qint32(coloursUsed) : 1 << bitCount;
+    return colours > 0 && colours <= 256;
+}
 
 QList<IconEntry> describeIconEntries(const IconDirectory &directory, QByteArrayView bytes)
 {
@@ -320,12 +338,14 @@ QList<IconEntry> describeIconEntries(const IconDirectory &directory, QByteArrayV
             const qint64 biWidth = qFromLittleEndian<qint32>(at(header, 4));
             const qint64 biHeight = qFromLittleEndian<qint32>(at(header, 8));
             const int biBitCount = qFromLittleEndian<quint16>(at(header, 14));
+            const quint32 biClrUsed = qFromLittleEndian<quint32>(at(header, 32));
             if (d.width == 0)
                 e.width = biWidth;
             if (d.height == 0)
                 e.height = biHeight / 2;
             if (biBitCount != 0)
                 e.bitCount = biBitCount;
+            e.fillsEveryPixel = iconReaderFillsEveryPixel(e.bitCount, biClrUsed);
         }
         entries.append(e);
     }
@@ -378,7 +398,9 @@ std::optional<QImage> readIconFile(const QByteArray &bytes, const QByteArray &fo
     }
     for (const IconEntry &entry : candidateOrder(describeIconEntries(*directory, bytes))) {
         QString why;
-        if (exceedsAllocationLimit(entry.width, entry.height)) {
+        if (!entry.fillsEveryPixel) {
+            why = damaged();
+        } else if (exceedsAllocationLimit(entry.width, entry.height)) {
             why = tooLarge(entry.width, entry.height);
         } else {
             notice.before(takesLong(entry.width, entry.height));

@@ -353,6 +353,14 @@ void TestPictureLoader::refusesBadInput_data()
         IconPicture p = filledIcon(32, 24, qRgb(0, 0, 255));
         QTest::newRow("24-bit icon without its mask") << iconFile({p}).chopped(64) << "mask24.ico" << "途中で切れて";
     }
+    // Headers for which Qt's icon reader leaves pixels as the heap had them.
+    QTest::newRow("4-bit icon whose colour count reads as negative")
+        << withU32(ico, 22 + 32, 0xFFFF4000) << "negative.ico" << "壊れて";
+    {
+        QByteArray twoBits = ico;
+        twoBits[22 + 14] = 2; // biBitCount: no reader for 2 bits a pixel
+        QTest::newRow("icon of 2 bits a pixel") << twoBits << "two.ico" << "壊れて";
+    }
 }
 
 void TestPictureLoader::refusesBadInput()
