@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
@@ -178,6 +179,7 @@ struct Launch
 {
     double mappedSeconds = 0;     ///< Process start until the main window is mapped.
     double firstFrameSeconds = 0; ///< Process start until its whole area is drawn.
+    double cpuSeconds = 0;        ///< Processor time of all its threads until that frame.
     double peakMegabytes = 0;     ///< Highest resident set of the process once settled.
     std::string error;
 };
@@ -191,6 +193,26 @@ double peakResidentMegabytes(pid_t pid)
             return std::strtod(line.c_str() + 6, nullptr) / 1024.0;
     }
     return 0;
+}
+
+// Run time of every thread of the process so far, from the scheduler's own
+// accounting (nanoseconds, unlike the clock ticks of /proc/PID/stat).
+double cpuSecondsOf(pid_t pid)
+{
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    double total = 0;
+    if (DIR *dir = opendir(tasks.c_str())) {
+        while (const dirent *entry = readdir(dir)) {
+            if (entry->d_name[0] == '.')
+                continue;
+            std::ifstream schedstat(tasks + "/" + entry->d_name + "/schedstat");
+            double runNanoseconds = 0;
+            if (schedstat >> runNanoseconds)
+                total += runNanoseconds * 1e-9;
+        }
+        closedir(dir);
+    }
+    return total;
 }
 
 // One top-level window of the program under watch, and which of its pixels
@@ -288,6 +310,7 @@ Launch launch(const std::string &program)
                     w.cover(e->area);
                     if (w.remaining == 0) {
                         result.firstFrameSeconds = secondsSince(start);
+                        result.cpuSeconds = cpuSecondsOf(pid);
                         done = true;
                     }
                 }
@@ -342,7 +365,7 @@ void BM_StartUp(benchmark::State &state)
         }
     }
 
-    Samples time, memory, mapped;
+    Samples time, cpu, memory, mapped;
     bool dotwrenFirst = false;
     for (auto _ : state) {
         dotwrenFirst = !dotwrenFirst;
@@ -360,6 +383,7 @@ void BM_StartUp(benchmark::State &state)
         }
         state.SetIterationTime(a.firstFrameSeconds);
         time.add(a.firstFrameSeconds, b.firstFrameSeconds);
+        cpu.add(a.cpuSeconds, b.cpuSeconds);
         memory.add(a.peakMegabytes, b.peakMegabytes);
         mapped.add(a.mappedSeconds, b.mappedSeconds);
     }
@@ -370,6 +394,9 @@ void BM_StartUp(benchmark::State &state)
     state.counters["dotwren_ms"] = median(time.dotwren) * 1e3;
     state.counters["floor_ms"] = median(time.floor) * 1e3;
     state.counters["time_ratio"] = median(time.ratio);
+    state.counters["dotwren_cpu_ms"] = median(cpu.dotwren) * 1e3;
+    state.counters["floor_cpu_ms"] = median(cpu.floor) * 1e3;
+    state.counters["cpu_ratio"] = median(cpu.ratio);
     state.counters["dotwren_map_ms"] = median(mapped.dotwren) * 1e3;
     state.counters["floor_map_ms"] = median(mapped.floor) * 1e3;
     state.counters["dotwren_MB"] = median(memory.dotwren);
