@@ -5,9 +5,8 @@
 #include <QPoint>
 #include <QRect>
 
-#include <algorithm>
 #include <initializer_list>
-#include <vector>
+#include <optional>
 
 namespace dotwren {
 
@@ -32,14 +31,21 @@ void paintWhere(Surface &s, int k, Color c, Rule rule)
                 s.setPixel(x, y, c);
 }
 
-/// Position of (x, y) in a dispersed-dot order over a 32 x 32 tile: the first n
-/// positions of it are spread evenly over any block of the tile.
-int dispersedRank(int x, int y)
+/// The position of rank `rank` in a dispersed-dot order over a 32 x 32 tile:
+/// the first n positions of it are spread evenly over any block of the tile.
+/// Each pair of rank bits, from the top, holds one bit of x ^ y and of y, from
+/// the lowest bit up.
+QPoint dispersedPosition(int rank)
 {
-    int rank = 0;
-    for (int bit = 0; bit < 5; ++bit)
-        rank = (rank << 2) | ((((x ^ y) >> bit) & 1) << 1) | ((y >> bit) & 1);
-    return rank;
+    int x = 0, y = 0;
+    for (int bit = 0; bit < 5; ++bit) {
+        const int pair = rank >> (2 * (4 - bit));
+        const int yBit = pair & 1;
+        const int xBit = ((pair >> 1) & 1) ^ yBit;
+        x |= xBit << bit;
+        y |= yBit << bit;
+    }
+    return QPoint(x, y);
 }
 
 struct Share
@@ -53,18 +59,24 @@ struct Share
 void spread(Surface &s, int k, std::initializer_list<Share> shares)
 {
     const QRect inside = cellInside(k);
-    std::vector<QPoint> order;
-    for (int y = inside.top(); y <= inside.bottom(); ++y)
-        for (int x = inside.left(); x <= inside.right(); ++x)
-            order.emplace_back(x, y);
-    std::stable_sort(order.begin(), order.end(), [&inside](const QPoint &a, const QPoint &b) {
-        const QPoint at = a - inside.topLeft(), bt = b - inside.topLeft();
-        return dispersedRank(at.x(), at.y()) < dispersedRank(bt.x(), bt.y());
-    });
-    auto next = order.begin();
+    // A cell is smaller than the tile: its pixels in order are the tile's
+    // positions in order that fall inside it.
+    int rank = 0;
+    auto nextInside = [&]() -> std::optional<QPoint> {
+        while (rank < 32 * 32) {
+            const QPoint p = dispersedPosition(rank++);
+            if (p.x() < inside.width() && p.y() < inside.height())
+                return inside.topLeft() + p;
+        }
+        return std::nullopt;
+    };
     for (const Share &share : shares) {
-        for (int i = 0; i < share.pixels && next != order.end(); ++i, ++next)
-            s.setPixel(next->x(), next->y(), share.color);
+        for (int i = 0; i < share.pixels; ++i) {
+            const std::optional<QPoint> p = nextInside();
+            if (!p)
+                return;
+            s.setPixel(p->x(), p->y(), share.color);
+        }
     }
 }
 
@@ -75,6 +87,12 @@ bool odd(int v) { return (v & 1) != 0; }
 QImage palettePicture()
 {
     Surface s(QSize(PalettePictureSide, PalettePictureSide), rgbColor(0, 0, 0));
+    drawPalettePicture(s);
+    return s.raster();
+}
+
+void drawPalettePicture(Surface &s)
+{
     drawPaletteGrid(s, 16, 16, PaletteCellWidth, PaletteCellWidth,
                     [](int k) { return PalettePictureTable[size_t(k)]; });
 
@@ -89,7 +107,6 @@ QImage palettePicture()
     paintWhere(s, 229, rrggbb(0xFFFF40), [](int x, int y) { return !odd(x) && !odd(y); });
     spread(s, 233, {{rrggbb(0x800000), 100}});
     spread(s, 242, {{rrggbb(0xC0C0FF), 64}, {rrggbb(0xFFFFFF), 108}});
-    return s.raster();
 }
 
 } // namespace dotwren

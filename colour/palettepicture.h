@@ -8,6 +8,8 @@
 
 namespace dotwren {
 
+class Surface;
+
 /// The picture a palette window's surface holds when the window is created: the
 /// same 16 x 16 grid as DrawPalette256 paints, in coarser colours whose
 /// channels are all among 0, 32, 64, 96, 128, 160, 192 and 255. Entry k is the
@@ -100,5 +102,10 @@ static_assert(PalettePictureSide == 285);
 /// The palette picture, PalettePictureSide pixels square, opaque. No pixel is
 /// TransparentColor.
 QImage palettePicture();
+
+/// Paints the palette picture over the top-left PalettePictureSide square of
+/// `surface`, as drawings: a surface that shows nothing else needs no copy of
+/// the picture besides its own pixels.
+void drawPalettePicture(Surface &surface);
 
 } // namespace dotwren

@@ -30,7 +30,9 @@ PaletteWindow::PaletteWindow()
 
     PicColor256 = new SurfaceView(QStringLiteral("PicColor256"), frm256geometry::PicColor256, Border::None,
                                   rgbColor(0, 0, 0), this);
-    PicColor256->surface().placePicture(palettePicture());
+    // Drawn rather than placed as a background picture: nothing ever clears
+    // this surface, so a kept copy of the picture would only take memory.
+    drawPalettePicture(PicColor256->surface());
     connect(PicColor256, &SurfaceView::pressed, this, &PaletteWindow::picColor256Press);
     connect(PicColor256, &SurfaceView::released, this, &PaletteWindow::picColor256Release);
 
@@ -58,17 +60,31 @@ Surface &PaletteWindow::paletteSurface()
     return PicColor256->surface();
 }
 
+namespace {
+
+Color bandColor(int j)
+{
+    return rgbColor(0, 0, 255 - j);
+}
+
+} // namespace
+
 void PaletteWindow::loadStep()
 {
-    m_background = bandGradient(frm256geometry::ClientSize, [](int j) { return rgbColor(0, 0, 255 - j); });
+    // The gradient is painted band by band whenever the window is drawn; the
+    // window keeps no image of it, so while it stays hidden it costs nothing.
     update();
+}
+
+QImage PaletteWindow::background() const
+{
+    return bandGradient(frm256geometry::ClientSize, bandColor);
 }
 
 void PaletteWindow::paintEvent(QPaintEvent *event)
 {
     QPainter p(this);
-    p.setClipRegion(event->region());
-    p.drawImage(0, 0, m_background);
+    paintBandGradient(p, event->rect(), frm256geometry::ClientSize, bandColor);
 }
 
 void PaletteWindow::closeEvent(QCloseEvent *event)

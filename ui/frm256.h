@@ -28,8 +28,8 @@ public:
     /// The palette surface, for DrawPalette256; painting it works while the
     /// window is still hidden.
     Surface &paletteSurface();
-    /// The window's own background as the load step painted it.
-    const QImage &background() const { return m_background; }
+    /// The window's own background, the gradient it paints behind its controls.
+    QImage background() const;
 
     // Controls, named as on the window.
     QCheckBox *ChkMae = nullptr;
@@ -53,7 +53,6 @@ private:
     void picColor256Release();
     void chkMaeClick(bool checked);
 
-    QImage m_background;
     bool m_unloaded = false;
 };
 

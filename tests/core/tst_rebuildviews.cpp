@@ -3,6 +3,7 @@
 #include "core/gradient.h"
 #include "core/rebuildviews.h"
 
+#include <QPainter>
 #include <QRandomGenerator>
 #include <QTest>
 
@@ -49,6 +50,8 @@ private slots:
     void largerImageShowsItsTopLeft();
     void gradientBands_data();
     void gradientBands();
+    void paintedGradientMatchesTheImage_data();
+    void paintedGradientMatchesTheImage();
 };
 
 void TestRebuildViews::viewsFollowTheImage()
@@ -130,6 +133,44 @@ void TestRebuildViews::gradientBands()
         const int shared = int(std::lround(double(j) * size.height() / 256));
         QCOMPARE(bandAt(shared), j);
         QCOMPARE(bandAt(shared - 1), j - 1);
+    }
+}
+
+void TestRebuildViews::paintedGradientMatchesTheImage_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QRect>("dirty");
+    QTest::newRow("main window, whole") << QSize(598, 429) << QRect(0, 0, 598, 429);
+    QTest::newRow("main window, behind the readout") << QSize(598, 429) << QRect(456, 12, 101, 13);
+    QTest::newRow("palette window, one row") << QSize(303, 317) << QRect(0, 200, 303, 1);
+    QTest::newRow("palette window, bottom strip") << QSize(303, 317) << QRect(10, 300, 50, 17);
+    // Fewer rows than bands: later bands paint over earlier ones.
+    QTest::newRow("shorter than 256 rows") << QSize(40, 100) << QRect(0, 0, 40, 100);
+    QTest::newRow("shorter than 256 rows, a middle part") << QSize(40, 100) << QRect(5, 33, 7, 20);
+}
+
+// Windows paint the gradient band by band instead of keeping its image; the
+// pixels must be the image's, inside the repainted part, and nothing outside.
+void TestRebuildViews::paintedGradientMatchesTheImage()
+{
+    QFETCH(QSize, size);
+    QFETCH(QRect, dirty);
+    auto bandColor = [](int j) { return rgbColor(j, 255 - j, (7 * j) & 255); };
+    const QImage expected = bandGradient(size, bandColor);
+
+    const QRgb untouched = qRgb(1, 2, 3);
+    QImage painted(size, QImage::Format_RGB32);
+    painted.fill(untouched);
+    QPainter p(&painted);
+    p.setClipRect(dirty); // as Qt clips a widget's painter to its paint event
+    paintBandGradient(p, dirty, size, bandColor);
+    p.end();
+    for (int y = 0; y < size.height(); ++y) {
+        for (int x = 0; x < size.width(); ++x) {
+            const QRgb want = dirty.contains(x, y) ? expected.pixel(x, y) : untouched;
+            if (painted.pixel(x, y) != want)
+                QFAIL(qPrintable(QStringLiteral("pixel (%1, %2)").arg(x).arg(y)));
+        }
     }
 }
 
