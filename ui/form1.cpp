@@ -33,29 +33,43 @@ namespace dotwren {
 
 namespace {
 
-/// The window's own surface: shows the gradient that the load step paints.
+Color backgroundBand(int j)
+{
+    return rgbColor(0, 0, j);
+}
+
+/// The window's own surface: shows the gradient once the load step has put it
+/// there. The gradient is painted band by band rather than kept as an image
+/// of the whole window.
 class WindowSurface : public QWidget
 {
 public:
-    WindowSurface(const QImage &image, QWidget *parent)
+    explicit WindowSurface(QWidget *parent)
         : QWidget(parent)
-        , m_image(image)
     {
         setObjectName(QStringLiteral("form1Surface"));
         setAttribute(Qt::WA_OpaquePaintEvent);
         setFixedSize(form1geometry::ClientSize);
     }
 
-protected:
-    void paintEvent(QPaintEvent *) override
+    void showGradient()
     {
+        m_gradient = true;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        if (!m_gradient)
+            return;
         QPainter p(this);
         // Qt already clips the painter to the region being repainted.
-        p.drawImage(0, 0, m_image);
+        paintBandGradient(p, event->rect(), form1geometry::ClientSize, backgroundBand);
     }
 
 private:
-    const QImage &m_image;
+    bool m_gradient = false;
 };
 
 const form1geometry::Control &controlNamed(const char *name)
@@ -104,8 +118,8 @@ MainWindow::MainWindow(Prompts *prompts, QWidget *parent)
     setWindowTitle(programTitle());
     setWindowIcon(QIcon(QStringLiteral(":/pictures/program.png")));
 
-    // The load step paints the background; the window's surface shows whatever it holds.
-    setCentralWidget(new WindowSurface(m_background, this));
+    // The load step paints the background.
+    setCentralWidget(new WindowSurface(this));
     createControls();
     createMenus();
     // The client area is fixed; the window takes the menu bar's height on top.
@@ -275,9 +289,20 @@ void MainWindow::loadStep()
     PicRight->setBackColor(TransparentColor);
     DrawPalette16();
     DrawPalette256();
-    m_background = bandGradient(form1geometry::ClientSize, [](int j) { return rgbColor(0, 0, j); });
-    LblPoint->setBackdrop(&m_background, LblPoint->pos());
-    centralWidget()->update();
+    static_cast<WindowSurface *>(centralWidget())->showGradient();
+    // The readout paints its own piece of the gradient, the same rows as the
+    // window's surface has behind it.
+    m_readoutBackdrop = QImage(LblPoint->size(), QImage::Format_RGB32);
+    QPainter p(&m_readoutBackdrop);
+    p.translate(-LblPoint->pos());
+    paintBandGradient(p, LblPoint->geometry(), form1geometry::ClientSize, backgroundBand);
+    p.end();
+    LblPoint->setBackdrop(&m_readoutBackdrop, QPoint(0, 0));
+}
+
+QImage MainWindow::background() const
+{
+    return bandGradient(form1geometry::ClientSize, backgroundBand);
 }
 
 void MainWindow::DrawPalette16()

@@ -25,12 +25,12 @@ class Prompts;
 class SurfaceView;
 
 /// What the main window's controls show and act on: the image surfaces, the
-/// window's background, the prompts and the file commands.
+/// piece of the background behind the readout, the prompts and the file commands.
 class MainWindowState
 {
 protected:
     EditorSurfaces m_image;
-    QImage m_background;
+    QImage m_readoutBackdrop;
     std::unique_ptr<Prompts> m_ownPrompts;
     Prompts *m_prompts = nullptr;
     std::unique_ptr<FileCommands> m_files;
@@ -65,8 +65,9 @@ public:
     PaletteWindow *frm256() const;
     /// The About window while it is open, else null.
     AboutWindow *frmAbout() const;
-    /// The window's own background (the gradient), as painted by the load step.
-    const QImage &background() const { return m_background; }
+    /// The window's own background, the gradient the load step puts behind
+    /// every control.
+    QImage background() const;
 
     // Controls, named as on the window.
     QCheckBox *ChkFuto = nullptr;

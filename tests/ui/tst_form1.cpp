@@ -128,6 +128,7 @@ private slots:
 
     void windowPixels_data();
     void windowPixels();
+    void gradientAroundTheControls();
     void openedPictureStaysInsideItsFrame_data();
     void openedPictureStaysInsideItsFrame();
     void openShowsThePictureOnScreen_data();
@@ -552,6 +553,29 @@ void TestForm1::windowPixels()
     QFETCH(QColor, colour);
     const QImage client = w->centralWidget()->grab().toImage();
     QCOMPARE(client.pixelColor(pos), colour);
+}
+
+// The surface paints the gradient band by band; where no control covers it,
+// the screen shows exactly the gradient's rows.
+void TestForm1::gradientAroundTheControls()
+{
+    const QImage client = w->centralWidget()->grab().toImage();
+    const QImage gradient = w->background();
+    QCOMPARE(gradient.size(), client.size());
+    const QRect readout = w->LblPoint->geometry();
+    const QList<QRect> free = {
+        QRect(0, 0, 10, 429),                                     // left of the ruler's frame
+        QRect(0, 0, 598, 10),                                     // above everything
+        QRect(0, 418, 456, 11),                                   // below the ruler's frame
+        QRect(587, 0, 11, 429),                                   // right of the palette box
+        QRect(readout.left(), readout.top(), 12, readout.height()), // the readout's edge, left of its text
+    };
+    for (const QRect &r : free) {
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                if (client.pixel(x, y) != gradient.pixel(x, y))
+                    QFAIL(qPrintable(QStringLiteral("pixel (%1, %2)").arg(x).arg(y)));
+    }
 }
 
 void TestForm1::openedPictureStaysInsideItsFrame_data()
