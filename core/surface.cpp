@@ -49,8 +49,11 @@ void Surface::fillClipped(const QRect &r, Color c)
     if (clipped.isEmpty())
         return;
     const QRgb rgb = toQRgb(c);
+    // One detach for the whole box, not one per row as scanLine() would do.
+    uchar *bits = m_raster.bits();
+    const qsizetype stride = m_raster.bytesPerLine();
     for (int y = clipped.top(); y <= clipped.bottom(); ++y) {
-        QRgb *line = reinterpret_cast<QRgb *>(m_raster.scanLine(y));
+        QRgb *line = reinterpret_cast<QRgb *>(bits + y * stride);
         std::fill(line + clipped.left(), line + clipped.right() + 1, rgb);
     }
     changed(clipped);
