@@ -14,12 +14,16 @@ struct EditorSurfaces
     static constexpr int CellPitch = 12;
     static constexpr int PreviewPitch = 2;
 
-    Surface PicEdit{QSize(ImageCells * CellPitch, ImageCells * CellPitch), TransparentColor, Surface::Sizing::Fixed};
-    Surface picMonitor{QSize(ImageCells, ImageCells), TransparentColor, Surface::Sizing::AutoSize};
+    /// The sizes the three surfaces start with.
+    static constexpr QSize CanvasSize{ImageCells * CellPitch, ImageCells * CellPitch};
+    static constexpr QSize ImageSize{ImageCells, ImageCells};
     // One column and row more than the image needs; a thick brush just past
     // the edge still reaches them.
-    Surface PicMon_L{QSize(ImageCells * PreviewPitch + 1, ImageCells * PreviewPitch + 1), TransparentColor,
-                     Surface::Sizing::AutoSize};
+    static constexpr QSize PreviewSize{ImageCells * PreviewPitch + 1, ImageCells * PreviewPitch + 1};
+
+    Surface PicEdit{CanvasSize, TransparentColor, Surface::Sizing::Fixed};
+    Surface picMonitor{ImageSize, TransparentColor, Surface::Sizing::AutoSize};
+    Surface PicMon_L{PreviewSize, TransparentColor, Surface::Sizing::AutoSize};
 };
 
 /// Where one image pixel shows on the two views.

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QRect>
+#include <QSize>
 
 class QPainter;
 
@@ -22,6 +23,12 @@ constexpr int borderWidth(Border b)
     case Border::Sunken: return 2;
     }
     return 0;
+}
+
+/// The size of a control whose inner area is `inner`, inside `border`.
+constexpr QSize outerSize(QSize inner, Border border)
+{
+    return QSize(inner.width() + 2 * borderWidth(border), inner.height() + 2 * borderWidth(border));
 }
 
 /// Draws `border` inside `outer`, leaving the inner area untouched. Drawn pixel

@@ -72,14 +72,6 @@ private:
     bool m_gradient = false;
 };
 
-const form1geometry::Control &controlNamed(const char *name)
-{
-    for (const auto &c : form1geometry::Controls)
-        if (qstrcmp(c.name, name) == 0)
-            return c;
-    Q_UNREACHABLE();
-}
-
 Color backOf(const form1geometry::Control &c)
 {
     switch (c.back) {
@@ -97,6 +89,40 @@ QRect placedRect(const form1geometry::Control &c, QWidget *container)
     if (auto *view = qobject_cast<SurfaceView *>(container))
         return c.rect.translated(view->innerOrigin());
     return c.rect;
+}
+
+/// One control as its row describes it, inside `container`.
+QWidget *makeControl(const form1geometry::Control &c, QWidget *container, EditorSurfaces &image)
+{
+    using form1geometry::Kind;
+    const QString name = QString::fromLatin1(c.name);
+    const QString caption = QString::fromUtf8(c.caption);
+    const QRect rect = placedRect(c, container);
+    QWidget *control = nullptr;
+    switch (c.kind) {
+    case Kind::Picture:
+        if (c.shows)
+            return new SurfaceView(name, rect.topLeft(), c.border, image.*c.shows, container);
+        return new SurfaceView(name, rect, c.border, backOf(c), container);
+    case Kind::CheckBox: {
+        auto *box = new QCheckBox(caption, container);
+        // A check box fills with its button colour unless told to use its window colour.
+        box->setBackgroundRole(QPalette::Window);
+        box->setAutoFillBackground(true);
+        QPalette palette = box->palette();
+        palette.setColor(QPalette::Window, QColor::fromRgb(toQRgb(backOf(c))));
+        box->setPalette(palette);
+        control = box;
+        break;
+    }
+    case Kind::Button: control = new QPushButton(caption, container); break;
+    case Kind::Label: control = new QLabel(caption, container); break;
+    case Kind::Readout: control = new ReadoutLabel(caption, container); break;
+    }
+    if (!control)
+        qFatal("form1: control %s has a kind the window cannot make", c.name);
+    control->setGeometry(rect);
+    return control;
 }
 
 } // namespace
@@ -140,48 +166,34 @@ AboutWindow *MainWindow::frmAbout() const
 
 void MainWindow::createControls()
 {
-    QWidget *surface = centralWidget();
-    auto view = [&](const char *name, QWidget *container) {
-        const auto &c = controlNamed(name);
-        return new SurfaceView(QString::fromLatin1(name), placedRect(c, container), c.border, backOf(c), container);
-    };
-    auto imageView = [&](const char *name, QWidget *container, Surface &s) {
-        const auto &c = controlNamed(name);
-        return new SurfaceView(QString::fromLatin1(name), placedRect(c, container).topLeft(), c.border, s, container);
-    };
-
-    // Bottom of each stack first: a later sibling lies over an earlier one.
-    LblMe = new QLabel(surface);
-    LblPoint = new ReadoutLabel(QStringLiteral("MousePoint"), surface);
-    Picture5 = view("Picture5", surface);
-    Picture9 = view("Picture9", Picture5);
-    Picture7 = view("Picture7", Picture5);
-    Picture1 = view("Picture1", Picture5);
-    Picture6 = view("Picture6", Picture5);
-    PicErazer = view("PicErazer", Picture5);
-    PicBack = view("PicBack", surface);
-    Picture3 = view("Picture3", surface);
-    picMonitor = imageView("picMonitor", Picture3, m_image.picMonitor);
-    Frame1 = view("Frame1", surface);
-    picColorBox = view("picColorBox", Frame1);
-    Picture8 = view("Picture8", Frame1);
-    PicEdit = imageView("PicEdit", surface, m_image.PicEdit);
-    PicMouse = view("PicMouse", surface);
-    PicLeft = view("PicLeft", surface);
-    PicRight = view("PicRight", surface);
-    Picture4 = view("Picture4", surface);
-    PicMon_L = imageView("PicMon_L", Picture4, m_image.PicMon_L);
-    Picture10 = view("Picture10", surface);
-    cmd256 = new QPushButton(QStringLiteral("256色 パレット"), surface);
-    ChkFuto = new QCheckBox(QStringLiteral("太筆"), surface);
-
-    for (auto [widget, name] : {std::pair<QWidget *, const char *>{LblMe, "LblMe"},
-                                {LblPoint, "LblPoint"},
-                                {cmd256, "cmd256"},
-                                {ChkFuto, "ChkFuto"}}) {
-        widget->setObjectName(QString::fromLatin1(name));
-        widget->setGeometry(controlNamed(name).rect);
-    }
+    const form1geometry::ControlSet controls(centralWidget(), [this](const auto &row, QWidget *container) {
+        return makeControl(row, container, m_image);
+    });
+    ChkFuto = controls.get<QCheckBox>("ChkFuto");
+    cmd256 = controls.get<QPushButton>("cmd256");
+    Picture10 = controls.get<SurfaceView>("Picture10");
+    Picture4 = controls.get<SurfaceView>("Picture4");
+    PicRight = controls.get<SurfaceView>("PicRight");
+    PicLeft = controls.get<SurfaceView>("PicLeft");
+    PicMouse = controls.get<SurfaceView>("PicMouse");
+    PicEdit = controls.get<SurfaceView>("PicEdit");
+    Frame1 = controls.get<SurfaceView>("Frame1");
+    Picture3 = controls.get<SurfaceView>("Picture3");
+    PicBack = controls.get<SurfaceView>("PicBack");
+    Picture5 = controls.get<SurfaceView>("Picture5");
+    LblPoint = controls.get<ReadoutLabel>("LblPoint");
+    LblMe = controls.get<QLabel>("LblMe");
+    PicMon_L = controls.get<SurfaceView>("PicMon_L");
+    picMonitor = controls.get<SurfaceView>("picMonitor");
+    Picture8 = controls.get<SurfaceView>("Picture8");
+    picColorBox = controls.get<SurfaceView>("picColorBox");
+    PicErazer = controls.get<SurfaceView>("PicErazer");
+    Picture6 = controls.get<SurfaceView>("Picture6");
+    Picture1 = controls.get<SurfaceView>("Picture1");
+    Picture7 = controls.get<SurfaceView>("Picture7");
+    Picture9 = controls.get<SurfaceView>("Picture9");
+    // The button, not the check box above it in the table, has the focus when the window opens.
+    cmd256->setFocus();
 
     // Labels show the gradient through their transparent background.
     for (QWidget *label : std::initializer_list<QWidget *>{LblPoint, LblMe}) {
@@ -192,13 +204,6 @@ void MainWindow::createControls()
     LblMe->setWordWrap(true);
     LblMe->setText(QString::fromUtf8(buildinfo::paletteCredit));
     LblMe->hide();
-
-    // A check box fills with its button colour unless told to use its window colour.
-    ChkFuto->setBackgroundRole(QPalette::Window);
-    ChkFuto->setAutoFillBackground(true);
-    QPalette chk = ChkFuto->palette();
-    chk.setColor(QPalette::Window, QColor::fromRgb(toQRgb(controlNamed("ChkFuto").color)));
-    ChkFuto->setPalette(chk);
 
     // Pictures sit at the top left over the back colour; their transparent parts show it.
     Picture10->surface().placePicture(QImage(QStringLiteral(":/pictures/thickbrush.png")));

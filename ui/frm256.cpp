@@ -28,17 +28,27 @@ PaletteWindow::PaletteWindow()
     setFixedSize(ClientSize);
     setWindowIcon(QIcon(QStringLiteral(":/pictures/program.png")));
 
-    PicColor256 = new SurfaceView(QStringLiteral("PicColor256"), frm256geometry::PicColor256, Border::None,
-                                  rgbColor(0, 0, 0), this);
+    const ControlSet controls(this, [](const Control &c, QWidget *window) -> QWidget * {
+        switch (c.kind) {
+        case Kind::Picture:
+            return new SurfaceView(QString::fromLatin1(c.name), c.rect, Border::None, rgbColor(0, 0, 0), window);
+        case Kind::CheckBox: {
+            auto *box = new QCheckBox(QString::fromUtf8(c.caption), window);
+            box->setGeometry(c.rect);
+            return box;
+        }
+        }
+        qFatal("frm256: control %s has a kind the window cannot make", c.name);
+    });
+    PicColor256 = controls.get<SurfaceView>("PicColor256");
+    ChkMae = controls.get<QCheckBox>("ChkMae");
+
     // Drawn rather than placed as a background picture: nothing ever clears
     // this surface, so a kept copy of the picture would only take memory.
     drawPalettePicture(PicColor256->surface());
     connect(PicColor256, &SurfaceView::pressed, this, &PaletteWindow::picColor256Press);
     connect(PicColor256, &SurfaceView::released, this, &PaletteWindow::picColor256Release);
 
-    ChkMae = new QCheckBox(QStringLiteral("常に手前に表示"), this);
-    ChkMae->setObjectName(QStringLiteral("ChkMae"));
-    ChkMae->setGeometry(frm256geometry::ChkMae);
     // A check box fills with its Button role unless told otherwise.
     ChkMae->setBackgroundRole(QPalette::Window);
     ChkMae->setAutoFillBackground(true);

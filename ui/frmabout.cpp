@@ -87,12 +87,12 @@ QImage pictureAt(const QString &path, QSize size)
 /// A label that reports a left click on itself.
 class ClickLabel : public QLabel
 {
+    Q_OBJECT
 public:
-    ClickLabel(std::function<void()> clicked, QWidget *parent)
-        : QLabel(parent)
-        , m_clicked(std::move(clicked))
-    {
-    }
+    using QLabel::QLabel;
+
+signals:
+    void clicked();
 
 protected:
     void mousePressEvent(QMouseEvent *event) override
@@ -104,20 +104,17 @@ protected:
         const bool click = m_pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
         m_pressed = false;
         if (click)
-            m_clicked();
+            emit clicked();
     }
 
 private:
-    std::function<void()> m_clicked;
     bool m_pressed = false;
 };
 
-QLabel *makeLabel(QLabel *label, const char *name, const QRect &rect, const QString &text)
+QLabel *plainLabel(QLabel *label, const geo::Control &c)
 {
-    label->setObjectName(QString::fromLatin1(name));
-    label->setText(text);
     label->setTextFormat(Qt::PlainText);
-    label->setGeometry(rect);
+    label->setText(QString::fromUtf8(c.caption));
     return label;
 }
 
@@ -130,6 +127,29 @@ void styleLink(QLabel *label)
     palette.setColor(QPalette::WindowText, QColor::fromRgb(toQRgb(geo::LinkColor)));
     label->setPalette(palette);
     label->setCursor(Qt::WhatsThisCursor);
+}
+
+/// One control as its row describes it; the pictures in `face`, the window's colour.
+QWidget *makeControl(const geo::Control &c, QWidget *window, Color face)
+{
+    QWidget *control = nullptr;
+    switch (c.kind) {
+    case geo::Kind::Picture:
+        return new SurfaceView(QString::fromLatin1(c.name), c.rect, Border::Sunken, face, window);
+    case geo::Kind::Label: control = plainLabel(new QLabel(window), c); break;
+    case geo::Kind::WrappedLabel: control = new WrapAnywhereLabel(window); break;
+    case geo::Kind::Link: {
+        QLabel *link = plainLabel(new ClickLabel(window), c);
+        styleLink(link);
+        control = link;
+        break;
+    }
+    case geo::Kind::Button: control = new QPushButton(QString::fromUtf8(c.caption), window); break;
+    }
+    if (!control)
+        qFatal("frmAbout: control %s has a kind the window cannot make", c.name);
+    control->setGeometry(c.rect);
+    return control;
 }
 
 } // namespace
@@ -175,22 +195,35 @@ AboutWindow::~AboutWindow() = default;
 void AboutWindow::createControls()
 {
     const Color face = fromQRgb(palette().color(QPalette::Window).rgb());
-    Picture4 = new SurfaceView(QStringLiteral("Picture4"), geo::Picture4, Border::Sunken, face, this);
-    Picture4->surface().placePicture(pictureAt(ProgramIconPath, geo::PictureSize));
+    const geo::ControlSet controls(this, [face](const geo::Control &c, QWidget *window) {
+        return makeControl(c, window, face);
+    });
+    Picture4 = controls.get<SurfaceView>("Picture4");
+    lblTitle = controls.get<QLabel>("lblTitle");
+    lblVersion = controls.get<QLabel>("lblVersion");
+    lblDescription = controls.get<QLabel>("lblDescription");
+    Label4 = controls.get<WrapAnywhereLabel>("Label4");
+    cmdOK = controls.get<QPushButton>("cmdOK");
+    picIcon = controls.get<SurfaceView>("picIcon");
+    Label6 = controls.get<QLabel>("Label6");
+    cmdSysInfo = controls.get<QPushButton>("cmdSysInfo");
+    Label2 = controls.get<QLabel>("Label2");
+    auto *homepage = controls.get<ClickLabel>("Label1");
+    Label1 = homepage;
+    Label5 = controls.get<QLabel>("Label5");
+    auto *mail = controls.get<ClickLabel>("LblMail");
+    LblMail = mail;
+    Label3 = controls.get<QLabel>("Label3");
+    Picture1 = controls.get<SurfaceView>("Picture1");
 
-    lblTitle = makeLabel(new QLabel(this), "lblTitle", geo::lblTitle, QString());
-    lblVersion = makeLabel(new QLabel(this), "lblVersion", geo::lblVersion, QString());
-    lblDescription = makeLabel(new QLabel(this), "lblDescription", geo::lblDescription,
-                               QStringLiteral("ｱﾌﾟﾘｹｰｼｮﾝの説明"));
+    Picture4->surface().placePicture(pictureAt(ProgramIconPath, geo::PictureSize));
+    picIcon->surface().placePicture(QImage(FacePath));
     for (QLabel *black : {lblTitle, lblDescription}) {
         QPalette palette = black->palette();
         palette.setColor(QPalette::WindowText, Qt::black);
         black->setPalette(palette);
     }
 
-    Label4 = new WrapAnywhereLabel(this);
-    Label4->setObjectName(QStringLiteral("Label4"));
-    Label4->setGeometry(geo::Label4);
     Label4->setText(abouttexts::description());
     // The face's own line spacing, made for tall Latin accents, would show
     // barely half the description. Lines one em apart suit the CJK glyphs;
@@ -199,42 +232,25 @@ void AboutWindow::createControls()
     const int lineCount = int(Label4->lines().size());
     Label4->setLinePitch(std::max(em - 1, std::min(em, Label4->height() / std::max(lineCount, 1))));
 
-    cmdOK = new QPushButton(QStringLiteral("OK"), this);
-    cmdOK->setObjectName(QStringLiteral("cmdOK"));
-    cmdOK->setGeometry(geo::cmdOK);
+    Label6->setText(QStringLiteral("製作者 :") + m_texts.makerName);
+    Label2->setText(m_texts.homepageCaption);
+    Label1->setText(m_texts.homepageUrl);
+    LblMail->setText(m_texts.mailAddress);
+    Label3->setText(m_texts.rightsNotice);
+    controls.forEach([](const geo::Control &c, QWidget *control) {
+        if (c.sizing == geo::Sizing::ToText)
+            control->adjustSize();
+    });
+    connect(homepage, &ClickLabel::clicked, this, &AboutWindow::label1Click);
+    connect(mail, &ClickLabel::clicked, this, &AboutWindow::lblMailClick);
+
     cmdOK->setDefault(true);
     cmdOK->setAutoDefault(true);
     connect(cmdOK, &QPushButton::clicked, this, &QWidget::close);
-
-    picIcon = new SurfaceView(QStringLiteral("picIcon"), geo::picIcon, Border::Sunken, face, this);
-    picIcon->surface().placePicture(QImage(FacePath));
-
-    Label6 = makeLabel(new QLabel(this), "Label6", geo::Label6,
-                       QStringLiteral("製作者 :") + m_texts.makerName);
-
-    cmdSysInfo = new QPushButton(QStringLiteral("ｼｽﾃﾑ情報(&S)..."), this);
-    cmdSysInfo->setObjectName(QStringLiteral("cmdSysInfo"));
-    cmdSysInfo->setGeometry(geo::cmdSysInfo);
     // Enter on a focused button presses that button, as in any dialog.
     cmdSysInfo->setAutoDefault(true);
     connect(cmdSysInfo, &QPushButton::clicked, this, &AboutWindow::cmdSysInfoClick);
 
-    Label2 = makeLabel(new QLabel(this), "Label2", geo::Label2, m_texts.homepageCaption);
-
-    Label1 = makeLabel(new ClickLabel([this] { label1Click(); }, this), "Label1", QRect(geo::Label1, QSize()),
-                       m_texts.homepageUrl);
-    styleLink(Label1);
-    Label1->adjustSize();
-
-    Label5 = makeLabel(new QLabel(this), "Label5", geo::Label5, QStringLiteral("     E-Mail     :"));
-
-    LblMail = makeLabel(new ClickLabel([this] { lblMailClick(); }, this), "LblMail", geo::LblMail,
-                        m_texts.mailAddress);
-    styleLink(LblMail);
-
-    Label3 = makeLabel(new QLabel(this), "Label3", geo::Label3, m_texts.rightsNotice);
-
-    Picture1 = new SurfaceView(QStringLiteral("Picture1"), geo::Picture1, Border::Sunken, geo::StripColor, this);
     // Picture2 may stand partly outside the strip; this holder clips it to
     // the inner area, inside the sunken frame.
     m_stripInner = new QWidget(Picture1);
@@ -366,3 +382,5 @@ void AboutWindow::showEvent(QShowEvent *event)
 }
 
 } // namespace dotwren
+
+#include "frmabout.moc"

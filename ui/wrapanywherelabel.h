@@ -12,6 +12,7 @@ namespace dotwren {
 /// other are left out.
 class WrapAnywhereLabel : public QWidget
 {
+    Q_OBJECT
 public:
     explicit WrapAnywhereLabel(QWidget *parent = nullptr);
 

@@ -204,7 +204,23 @@ void TestForm1::controlsFollowTheTable()
     if (auto *view = qobject_cast<SurfaceView *>(parent))
         offset = view->innerOrigin();
     QCOMPARE(widget->geometry(), c.rect.translated(offset));
+    const char *expectedClass = nullptr;
+    switch (c.kind) {
+    case form1geometry::Kind::Picture: expectedClass = "dotwren::SurfaceView"; break;
+    case form1geometry::Kind::CheckBox: expectedClass = "QCheckBox"; break;
+    case form1geometry::Kind::Button: expectedClass = "QPushButton"; break;
+    case form1geometry::Kind::Label: expectedClass = "QLabel"; break;
+    case form1geometry::Kind::Readout: expectedClass = "dotwren::ReadoutLabel"; break;
+    }
+    QCOMPARE(widget->metaObject()->className(), expectedClass);
+    if (c.caption) {
+        const auto *readout = qobject_cast<ReadoutLabel *>(widget);
+        QCOMPARE(readout ? readout->text() : widget->property("text").toString(), QString::fromUtf8(c.caption));
+    }
     if (auto *view = qobject_cast<SurfaceView *>(widget)) {
+        // An image view shows the model's own surface, not a copy.
+        if (c.shows)
+            QCOMPARE(&view->surface(), &(w->image().*c.shows));
         QCOMPARE(view->border(), c.border);
         if (c.back == form1geometry::Back::Fixed)
             QCOMPARE(view->backColor(), c.color);
@@ -256,6 +272,14 @@ void TestForm1::menus()
 
 void TestForm1::startState()
 {
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    // The button has the focus; Tab goes to the check box and back.
+    QCOMPARE(QApplication::focusWidget(), w->cmd256);
+    QTest::keyClick(w->cmd256, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), w->ChkFuto);
+    QTest::keyClick(w->ChkFuto, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), w->cmd256);
     QCOMPARE(w->PicLeft->backColor(), rgbColor(0, 0, 0));
     QCOMPARE(w->PicRight->backColor(), TransparentColor);
     QVERIFY(!w->ChkFuto->isChecked());
@@ -916,6 +940,7 @@ void TestForm1::shortcutsRunTheFileCommands()
 {
     w->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(w));
+    for (QWidget *x = w->nextInFocusChain(); x != w; x = x->nextInFocusChain()) qWarning("DEBUG %s %d", qPrintable(x->objectName()), int(x->focusPolicy()));
     QTest::keyClick(w, Qt::Key_S, Qt::ControlModifier);
     QCOMPARE(prompts.messages.size(), 1);
     QCOMPARE(prompts.messages[0].text, QStringLiteral("名前を付けて保存してね！"));
