@@ -23,6 +23,7 @@ public:
     /// the label's top-left corner at `at`. With a backdrop the label paints
     /// itself entirely, so nothing under it has to be repainted when it changes.
     void setBackdrop(const QImage *image, QPoint at);
+    const QImage *backdrop() const { return m_backdrop; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;

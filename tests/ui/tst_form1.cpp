@@ -892,16 +892,16 @@ void TestForm1::destroyingTheMainWindowTakesEverything()
     // What the widgets show must still be there as the last of them goes.
     // Read too late, it would be freed memory, which the sanitizer build reports.
     const Surface &canvasSurface = w->image().PicEdit;
-    const QImage &background = w->background();
-    const QPoint readout = w->LblPoint->geometry().center();
+    const QImage *backdrop = w->LblPoint->backdrop();
+    QVERIFY(backdrop);
     const QRgb painted = canvasSurface.raster().pixel(70, 50);
-    const QRgb behindReadout = background.pixel(readout);
+    const QRgb behindReadout = backdrop->pixel(0, 0);
     // Children go in the order they came, so this one goes after the others.
     auto *lastChild = new QObject(w);
     QList<QRgb> seenAtTheEnd;
     connect(lastChild, &QObject::destroyed, this, [&] {
         QVERIFY(!canvasView && !aboutWindow);
-        seenAtTheEnd << canvasSurface.raster().pixel(70, 50) << background.pixel(readout);
+        seenAtTheEnd << canvasSurface.raster().pixel(70, 50) << backdrop->pixel(0, 0);
     });
 
     // Without closing first: the views, the readout and the About window go
