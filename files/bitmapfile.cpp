@@ -2,6 +2,7 @@
 
 #include "core/surface.h"
 #include "files/bytewriter.h"
+#include "files/rowbands.h"
 
 #include <QtEndian>
 
@@ -21,8 +22,6 @@ constexpr quint32 FileHeaderSize = 14;
 constexpr quint32 InfoHeaderSize = 40;
 constexpr quint32 PixelOffset = FileHeaderSize + InfoHeaderSize;
 
-// A helper thread pays for itself from about this many pixels of work.
-constexpr qint64 PixelsPerThread = qint64(1) << 19;
 // Rows go to the file in pieces of about this size, so a big picture is never
 // held twice in memory and encoding overlaps the writing.
 constexpr qint64 PieceBytes = qint64(1) << 20;
@@ -95,31 +94,11 @@ void encodeRows(const QImage &image, const Layout &l, int first, int count, ucha
     }
 }
 
-int threadsFor(qint64 pixels)
-{
-    const qint64 wanted = pixels / PixelsPerThread;
-    const qint64 cores = std::max(1u, std::thread::hardware_concurrency());
-    return int(std::clamp<qint64>(wanted, 1, std::min<qint64>(cores, 8)));
-}
-
 // All rows into one buffer, in bands on several threads for a big picture.
 void encodeAllRows(const QImage &image, const Layout &l, uchar *out)
 {
-    const int threads = threadsFor(qint64(l.width) * l.height);
-    if (threads == 1) {
-        encodeRows(image, l, 0, l.height, out);
-        return;
-    }
-    std::vector<std::thread> helpers;
-    const auto bandStart = [&](int i) { return int(qint64(l.height) * i / threads); };
-    for (int i = 1; i < threads; ++i) {
-        helpers.emplace_back([&, i] {
-            encodeRows(image, l, bandStart(i), bandStart(i + 1) - bandStart(i), out + l.rowSize * bandStart(i));
-        });
-    }
-    encodeRows(image, l, 0, bandStart(1), out);
-    for (std::thread &t : helpers)
-        t.join();
+    forEachRowBand(l.height, l.width,
+                   [&](int first, int end) { encodeRows(image, l, first, end - first, out + l.rowSize * first); });
 }
 
 // Encodes the rows piece by piece on helper threads while the calling thread
