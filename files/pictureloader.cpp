@@ -2,6 +2,7 @@
 
 #include "core/color.h"
 #include "core/icondirectory.h"
+#include "files/rowbands.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
@@ -109,12 +111,95 @@ private:
     bool m_told = false;
 };
 
-std::unique_ptr<QImageReader> readerOver(QBuffer &buffer, const QByteArray &bytes, const QByteArray &format = {})
+// Reads up to `size` bytes from `offset` on, whatever the descriptor's
+// position; fewer where the file ends first.
+std::optional<qint64> readRange(int fd, qint64 offset, char *out, qint64 size, QString &reason)
 {
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    return std::make_unique<QImageReader>(&buffer, format);
+    qint64 done = 0;
+    while (done < size) {
+        const ssize_t n = ::pread(fd, out + done, size_t(size - done), off_t(offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            reason = unreadable(errno);
+            return std::nullopt;
+        }
+        if (n == 0)
+            break;
+        done += n;
+    }
+    return done;
 }
+
+// Every header the checks look at lies well within this many bytes.
+constexpr qint64 HeadBytes = 64 * 1024;
+
+/// The file being opened. Its first bytes hold every header the checks read;
+/// formats whose checks need all of the file read it whole, and the rest are
+/// decoded straight from the open file, so a big picture is not held in
+/// memory as its file's bytes as well as its pixels.
+class PictureFile
+{
+public:
+    PictureFile(int fd, qint64 size)
+        : m_fd(fd)
+        , m_size(size)
+    {
+    }
+
+    bool readHead(QString &reason) { return readPrefix(std::min(m_size, HeadBytes), reason); }
+    bool readWhole(QString &reason)
+    {
+        m_whole = readPrefix(m_size, reason);
+        return m_whole;
+    }
+
+    /// The head, or the whole file once it has been read.
+    QByteArrayView bytes() const { return m_bytes; }
+    qint64 size() const { return m_size; }
+
+    /// A reader over the bytes in memory once the file has been read whole,
+    /// else over the file from its start. One at a time: they share the file.
+    std::unique_ptr<QImageReader> reader(const QByteArray &format = {})
+    {
+        m_buffer.close();
+        m_file.close();
+        QIODevice *device = &m_buffer;
+        if (m_whole) {
+            m_buffer.setData(m_bytes);
+            m_buffer.open(QIODevice::ReadOnly);
+        } else {
+            if (!m_file.open(m_fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle) || !m_file.seek(0))
+                return std::make_unique<QImageReader>();
+            device = &m_file;
+        }
+        return std::make_unique<QImageReader>(device, format);
+    }
+
+private:
+    bool readPrefix(qint64 length, QString &reason)
+    {
+        if (m_bytes.size() >= length)
+            return true;
+        QByteArray bytes(qsizetype(length), Qt::Uninitialized);
+        const std::optional<qint64> read = readRange(m_fd, 0, bytes.data(), length, reason);
+        if (!read)
+            return false;
+        // Shorter than it was a moment ago: what is there is the file now.
+        if (*read < length)
+            m_size = *read;
+        bytes.truncate(qsizetype(*read));
+        m_bytes = std::move(bytes);
+        return true;
+    }
+
+    int m_fd;
+    qint64 m_size;
+    QByteArray m_bytes;
+    bool m_whole = false;
+    QFile m_file;
+    QBuffer m_buffer;
+};
 
 // --- Bitmaps ---------------------------------------------------------------
 
@@ -134,7 +219,9 @@ struct BitmapLayout
     bool runLength() const { return compression == 1 || compression == 2; }
 };
 
-std::optional<BitmapLayout> bitmapLayout(QByteArrayView b, bool withFileHeader)
+// `b` is the file's beginning, long enough for any headers; `fileSize` the
+// size of all of it.
+std::optional<BitmapLayout> bitmapLayout(QByteArrayView b, qint64 fileSize, bool withFileHeader)
 {
     // A .dib file is the same without the 14-byte file header.
     const qint64 fileHeader = withFileHeader ? 14 : 0;
@@ -187,8 +274,8 @@ std::optional<BitmapLayout> bitmapLayout(QByteArrayView b, bool withFileHeader)
     qint64 pixelOffset = 0;
     if (withFileHeader)
         pixelOffset = qFromLittleEndian<quint32>(at(b, 10)); // bfOffBits
-    else if (sizeImage > 0 && sizeImage < b.size())
-        pixelOffset = b.size() - sizeImage; // the rows end the file
+    else if (sizeImage > 0 && sizeImage < fileSize)
+        pixelOffset = fileSize - sizeImage; // the rows end the file
     else
         pixelOffset = infoSize + ((n == 16 || n == 32) && c == 3 ? 12 : 0);
     l.pixelStart = std::max(headersEnd, pixelOffset);
@@ -222,49 +309,63 @@ struct FilledRead
     bool inPlace = false;
 };
 
+// An image whose pixels all start as 0. Memory from calloc() comes zeroed,
+// for a big picture straight from the system, with no pass over it.
+QImage zeroedImage(QSize size, QImage::Format format)
+{
+    const int depth = QImage::toPixelFormat(format).bitsPerPixel();
+    const std::optional<qint64> bits = product(size.width(), depth);
+    const qint64 bytesPerLine = bits ? (*bits + 31) / 32 * 4 : 0;
+    const std::optional<qint64> bytes = product(bytesPerLine, size.height());
+    if (size.isEmpty() || !bytes || *bytes > INT_MAX)
+        return QImage();
+    void *data = std::calloc(size_t(*bytes), 1);
+    if (!data)
+        return QImage();
+    return QImage(static_cast<uchar *>(data), size.width(), size.height(), qsizetype(bytesPerLine), format, std::free,
+                  data);
+}
+
 // Qt's bitmap reader writes into the image it is given when size and format
 // match, so pixels it never reaches keep `fill` instead of what the heap held.
-std::optional<FilledRead> readBitmapInto(const QByteArray &bytes, const QByteArray &kind, QSize size,
+std::optional<FilledRead> readBitmapInto(PictureFile &file, const QByteArray &kind, QSize size,
                                         QImage::Format format, uint fill)
 {
-    QImage image(size, format);
+    QImage image = zeroedImage(size, format);
     if (image.isNull())
         return std::nullopt;
-    image.fill(fill);
+    if (fill != 0)
+        image.fill(fill);
     const uchar *ours = image.constBits();
-    QBuffer buffer;
-    if (!readerOver(buffer, bytes, kind)->read(&image) || image.isNull())
+    if (!file.reader(kind)->read(&image) || image.isNull())
         return std::nullopt;
     const bool inPlace = image.constBits() == ours;
     return FilledRead{std::move(image), inPlace};
 }
 
-std::optional<QImage> readBitmapFilled(const QByteArray &bytes, const QByteArray &kind, QSize size,
-                                       QImage::Format format, uint fill)
+// Pixels the reader never reaches stay 0, which in a 32-bit image is alpha 0:
+// transparent, as opaqueOverTransparentColor() takes them.
+std::optional<QImage> readBitmapFilled(PictureFile &file, const QByteArray &kind, QSize size,
+                                       QImage::Format format, uint fill = 0)
 {
-    std::optional<FilledRead> read = readBitmapInto(bytes, kind, size, format, fill);
+    std::optional<FilledRead> read = readBitmapInto(file, kind, size, format, fill);
     // The reader chose another format: once more with that one.
     if (read && !read->inPlace)
-        read = readBitmapInto(bytes, kind, size, read->image.format(), fill);
+        read = readBitmapInto(file, kind, size, read->image.format(), fill);
     if (!read || !read->inPlace)
         return std::nullopt;
     return std::move(read->image);
 }
 
-QRgb opaqueFill(QImage::Format format)
-{
-    return format == QImage::Format_RGB32 ? toQRgb(TransparentColor) : 0u;
-}
-
 // A run-length bitmap may skip pixels, and Qt's reader leaves those as it
 // found them. Read twice over different fills, a pixel that comes out
 // differently was never written: it becomes transparent.
-std::optional<QImage> readRunLengthBitmap(const QByteArray &bytes, const QByteArray &kind, QSize size)
+std::optional<QImage> readRunLengthBitmap(PictureFile &file, const QByteArray &kind, QSize size)
 {
-    const std::optional<QImage> zeros = readBitmapFilled(bytes, kind, size, QImage::Format_Indexed8, 0x00);
+    const std::optional<QImage> zeros = readBitmapFilled(file, kind, size, QImage::Format_Indexed8, 0x00);
     if (!zeros)
         return std::nullopt;
-    const std::optional<QImage> ones = readBitmapFilled(bytes, kind, size, QImage::Format_Indexed8, 0xFF);
+    const std::optional<QImage> ones = readBitmapFilled(file, kind, size, QImage::Format_Indexed8, 0xFF);
     if (!ones || ones->format() != QImage::Format_Indexed8 || zeros->format() != QImage::Format_Indexed8)
         return std::nullopt;
     QImage out = zeros->convertToFormat(QImage::Format_ARGB32);
@@ -388,9 +489,11 @@ bool applyAndMask(QImage &image, QByteArrayView bytes, const IconEntry &entry)
     return true;
 }
 
-std::optional<QImage> readIconFile(const QByteArray &bytes, const QByteArray &format, LongDecodeNotice &notice,
+// `file` has been read whole.
+std::optional<QImage> readIconFile(PictureFile &file, const QByteArray &format, LongDecodeNotice &notice,
                                    QString &reason)
 {
+    const QByteArrayView bytes = file.bytes();
     const std::optional<IconDirectory> directory = readIconDirectory(bytes);
     if (!directory) {
         reason = iconDamaged();
@@ -404,8 +507,7 @@ std::optional<QImage> readIconFile(const QByteArray &bytes, const QByteArray &fo
             why = tooLarge(entry.width, entry.height);
         } else {
             notice.before(takesLong(entry.width, entry.height));
-            QBuffer buffer;
-            const std::unique_ptr<QImageReader> reader = readerOver(buffer, bytes, format);
+            const std::unique_ptr<QImageReader> reader = file.reader(format);
             QImage image;
             if (!reader->jumpToImage(entry.index) || !reader->read(&image) || image.isNull())
                 why = damaged();
@@ -491,56 +593,42 @@ QImage opaqueOverTransparentColor(QImage image)
     if (image.isNull())
         return image;
     const QRgb transparent = toQRgb(TransparentColor);
-    for (int y = 0; y < image.height(); ++y) {
-        QRgb *line = reinterpret_cast<QRgb *>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x)
-            line[x] = qAlpha(line[x]) < 128 ? transparent : (line[x] | 0xFF000000u);
-    }
+    const int width = image.width();
+    uchar *bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
+    forEachRowBand(image.height(), width, [&](int first, int end) {
+        for (int y = first; y < end; ++y) {
+            QRgb *line = reinterpret_cast<QRgb *>(bits + y * stride);
+            for (int x = 0; x < width; ++x)
+                line[x] = qAlpha(line[x]) < 128 ? transparent : (line[x] | 0xFF000000u);
+        }
+    });
     image.reinterpretAsFormat(QImage::Format_RGB32);
     return image;
 }
 
-std::optional<QByteArray> readWholeFile(int fd, qint64 size, QString &reason)
-{
-    QByteArray bytes(qsizetype(size), Qt::Uninitialized);
-    qint64 done = 0;
-    while (done < size) {
-        const ssize_t n = ::read(fd, bytes.data() + done, size_t(size - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            reason = unreadable(errno);
-            return std::nullopt;
-        }
-        if (n == 0)
-            break;
-        done += n;
-    }
-    bytes.truncate(qsizetype(done));
-    return bytes;
-}
-
 // `suffix` is the extension of the file's name, which picks the reader
 // first, as it does for a file.
-LoadedPicture decodePicture(const QByteArray &bytes, const QString &suffix, const BeforeLongDecode &beforeLongDecode)
+LoadedPicture decodePicture(PictureFile &file, const QString &suffix, const BeforeLongDecode &beforeLongDecode)
 {
-    if (bytes.isEmpty())
-        return failure(QStringLiteral("ファイルが空です。"));
     LongDecodeNotice notice(beforeLongDecode);
+    QString reason;
+    if (!file.readHead(reason))
+        return failure(reason);
+    if (file.size() == 0)
+        return failure(QStringLiteral("ファイルが空です。"));
 
     // As for a file: the reader its extension names, if that one can read it,
     // else whichever the content suggests.
-    QBuffer buffer;
     std::unique_ptr<QImageReader> reader;
     const QByteArray named = suffix.toLower().toLatin1();
     if (!named.isEmpty()) {
-        reader = readerOver(buffer, bytes, named);
+        reader = file.reader(named);
         if (!reader->canRead())
             reader.reset();
     }
     if (!reader) {
-        buffer.close();
-        reader = readerOver(buffer, bytes);
+        reader = file.reader();
         if (!reader->canRead())
             return failure(notAPicture());
     }
@@ -548,34 +636,43 @@ LoadedPicture decodePicture(const QByteArray &bytes, const QString &suffix, cons
 
     QImage image;
     if (format == "ico" || format == "cur") {
-        QString reason;
-        std::optional<QImage> icon = readIconFile(bytes, format, notice, reason);
+        reader.reset();
+        if (!file.readWhole(reason))
+            return failure(reason);
+        std::optional<QImage> icon = readIconFile(file, format, notice, reason);
         if (!icon)
             return failure(reason);
         image = std::move(*icon);
     } else if (format == "bmp" || format == "dib") {
-        const std::optional<BitmapLayout> layout = bitmapLayout(bytes, format == "bmp");
+        const std::optional<BitmapLayout> layout = bitmapLayout(file.bytes(), file.size(), format == "bmp");
         if (!layout)
             return failure(damaged());
         if (exceedsAllocationLimit(layout->width, layout->height))
             return failure(tooLarge(layout->width, layout->height));
-        if (rowsCutShort(*layout, bytes.size()))
+        if (rowsCutShort(*layout, file.size()))
             return failure(cutShort());
         notice.before(takesLong(layout->width, layout->height));
         const QSize size(int(layout->width), int(layout->height));
         const QImage::Format said = reader->imageFormat();
         const QImage::Format expected = said != QImage::Format_Invalid ? said : expectedFormat(*layout);
-        std::optional<QImage> bitmap = layout->runLength()
-            ? readRunLengthBitmap(bytes, format, size)
-            : readBitmapFilled(bytes, format, size, expected, opaqueFill(expected));
+        reader.reset();
+        // Run-length rows are read twice over, so those come from memory.
+        if (layout->runLength() && !file.readWhole(reason))
+            return failure(reason);
+        std::optional<QImage> bitmap = layout->runLength() ? readRunLengthBitmap(file, format, size)
+                                                           : readBitmapFilled(file, format, size, expected);
         if (!bitmap)
             return failure(damaged());
         image = std::move(*bitmap);
     } else {
         if (format == "jpeg" || format == "jpg") {
-            const int scans = jpegScanCount(bytes);
+            reader.reset();
+            if (!file.readWhole(reason))
+                return failure(reason);
+            const int scans = jpegScanCount(file.bytes());
             if (scans > MaxJpegScans)
                 return failure(QStringLiteral("JPEG のスキャンが多すぎて開けません（%1 個）。").arg(scans));
+            reader = file.reader(format);
         }
         const QSize size = reader->size();
         if (exceedsAllocationLimit(size.width(), size.height()))
@@ -621,17 +718,14 @@ LoadedPicture loadPicture(const QString &path, const BeforeLongDecode &beforeLon
     if (st.st_size == 0)
         return failure(QStringLiteral("ファイルが空です。"));
     // No picture within the allocation limit needs a file much larger than
-    // its 32-bit pixels, and the whole file is read into memory.
+    // its 32-bit pixels, and some formats are read into memory whole.
     const qint64 limit = allocationLimitBytes();
     if (limit > 0 && st.st_size > 2 * limit) {
         return failure(QStringLiteral("ファイルが大きすぎて開けません（%1 MB）。").arg(st.st_size / (1024 * 1024)));
     }
 
-    QString reason;
-    const std::optional<QByteArray> bytes = readWholeFile(fd, st.st_size, reason);
-    if (!bytes)
-        return failure(reason);
-    return decodePicture(*bytes, QFileInfo(path).suffix(), beforeLongDecode);
+    PictureFile file(fd, st.st_size);
+    return decodePicture(file, QFileInfo(path).suffix(), beforeLongDecode);
 }
 
 } // namespace dotwren

@@ -205,6 +205,14 @@ void TestPictureLoader::readsPictures_data()
     QTest::newRow("icon of Dotwren's own writer")
         << encodeIcon(makeIcon(filledImage(32, 32, rgbColor(128, 0, 128)))) << "own.ico"
         << filledImage(32, 32, rgbColor(128, 0, 128));
+    // Files longer than the loader's first read, which are decoded from the
+    // file rather than from memory.
+    QTest::newRow("bitmap 300x200, longer than the first read")
+        << bitmap24(patternImage(300, 200)) << "long.bmp" << patternImage(300, 200);
+    QTest::newRow("headerless bitmap 300x200, named .dib")
+        << bitmap24(patternImage(300, 200)).mid(14) << "long.dib" << patternImage(300, 200);
+    QTest::newRow("PNG 700x500, longer than the first read")
+        << encoded(patternImage(700, 500), "png") << "long.png" << patternImage(700, 500);
 }
 
 void TestPictureLoader::readsPictures()
@@ -292,6 +300,10 @@ void TestPictureLoader::refusesBadInput_data()
     QTest::newRow("bitmap cut in half") << bmp.left(bmp.size() / 2) << "half.bmp" << "途中で切れて";
     QTest::newRow("bitmap cut by one byte") << bmp.left(bmp.size() - 1) << "short.bmp" << "途中で切れて";
     QTest::newRow("bitmap headers only") << bmp.left(54) << "headers.bmp" << "途中で切れて";
+    {
+        const QByteArray longer = bitmap24(patternImage(300, 200));
+        QTest::newRow("long bitmap cut by one byte") << longer.left(longer.size() - 1) << "longshort.bmp" << "途中で切れて";
+    }
     QTest::newRow("icon cut in half") << ico.left(ico.size() / 2) << "half.ico" << "途中で切れて";
     QTest::newRow("icon without its mask") << ico.left(ico.size() - 64) << "nomask.ico" << "途中で切れて";
     {
