@@ -6,7 +6,8 @@ loader meets, drawn here so the corpus holds nothing from elsewhere.
 
 Bitmaps, icons and cursors are put together byte by byte, so every depth,
 compression and header the readers take apart is there; PNG, GIF and JPEG
-come from Pillow. Each input of fuzz_open starts with one byte that picks the
+come from Pillow, and the Netpbm and X formats that Qt also reads are written
+as text or by Pillow. Each input of fuzz_open starts with one byte that picks the
 file's extension (see Suffixes in fuzz_open.cpp); the pointer file's inputs
 are plain cursor files.
 """
@@ -269,6 +270,24 @@ def pillow_files():
     yield "jpeg-exif", jpg, saved(picture(16, 16), "JPEG", quality=80, exif=b"Exif\x00\x00" + bytes(16))
 
 
+def netpbm_and_x_files():
+    """The other formats Qt reads, opened through the all-files filter."""
+    image = picture(8, 6)
+    yield "ppm-raw", 0, saved(image, "PPM")
+    yield "pgm-raw", 0, saved(image.convert("L"), "PPM")
+    yield "pbm-raw", 0, saved(image.convert("1"), "PPM")
+    ascii_ppm = "P3\n8 6\n255\n" + "\n".join(
+        " ".join("%d %d %d" % colour(x, y) for x in range(8)) for y in range(6)) + "\n"
+    yield "ppm-ascii", 0, ascii_ppm.encode()
+    yield "pbm-ascii", 0, ("P1\n8 6\n" + "\n".join(
+        " ".join(str((x + y) % 2) for x in range(8)) for y in range(6)) + "\n").encode()
+    yield "xbm", 0, saved(image.convert("1"), "XBM")
+    xpm = ['/* XPM */', 'static char *picture[] = {', '"8 6 3 1",', '"  c None",', '". c #FF0000",', '"+ c #0000FF",']
+    xpm += ['"' + "".join(" .+"[(x + y) % 3] for x in range(8)) + '",' for y in range(6)]
+    xpm += ['};']
+    yield "xpm", 0, ("\n".join(xpm) + "\n").encode()
+
+
 def write(folder, name, data):
     os.makedirs(folder, exist_ok=True)
     with open(os.path.join(folder, name), "wb") as f:
@@ -277,7 +296,7 @@ def write(folder, name, data):
 
 def main():
     count = 0
-    for name, suffix, data in list(bitmaps()) + list(icons()) + list(pillow_files()):
+    for name, suffix, data in list(bitmaps()) + list(icons()) + list(pillow_files()) + list(netpbm_and_x_files()):
         write(OPEN, name, bytes((suffix,)) + data)
         count += 1
     for name, data in cursors():
