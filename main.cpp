@@ -1,7 +1,7 @@
 #include "installlayout.h"
+#include "ui/applicationsetup.h"
 #include "ui/form1.h"
 #include "ui/qttranslation.h"
-#include "ui/systemcolors.h"
 
 #include <QApplication>
 #include <QGuiApplication>

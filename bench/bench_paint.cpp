@@ -3,9 +3,9 @@
 
 #include "ratioreport.h"
 
+#include "ui/applicationsetup.h"
 #include "ui/form1.h"
 #include "ui/surfaceview.h"
-#include "ui/systemcolors.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -44,7 +44,6 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
-        // Qt already clips the painter to the region being repainted.
         p.drawImage(0, 0, m_image);
     }
 

@@ -9,9 +9,9 @@ namespace dotwren {
 class Surface;
 
 /// The 256-colour palette, 16 x 16 cells: entry k = 16 * row + column, as
-/// #RRGGBB. It is kept exactly as it has always been, repeats included (1, 3
-/// and 5; 7 and 248; 29 and 34; 249 is #FA0000, not pure red). No entry is
-/// TransparentColor.
+/// #RRGGBB. The repeats (1, 3 and 5; 7 and 248; 29 and 34) and entry 249,
+/// #FA0000 rather than pure red, are deliberate. No entry is TransparentColor.
+// clang-format off
 inline constexpr std::array<Color, 256> FullPaletteTable = rrggbbTable<256>({
     // row 0, from 0
     0x000000, 0x800000, 0x008000, 0x800000, 0x000080, 0x800000, 0x008080, 0x808080,
@@ -61,6 +61,7 @@ inline constexpr std::array<Color, 256> FullPaletteTable = rrggbbTable<256>({
     // row 15, from 240
     0xD7D7D7, 0xDDDDDD, 0xE3E3E3, 0xEAEAEA, 0xF1F1F1, 0xF8F8F8, 0xFFFBF0, 0xA0A0A4,
     0x808080, 0xFA0000, 0x00FF00, 0xFFFF00, 0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF,});
+// clang-format on
 
 /// Paints FullPaletteTable over the whole of `PicColor256` (285 x 285): black
 /// lines at 0, 18, 35, 53, 71, 89, 106, 124, 142, 160, 177, 195, 213, 230,

@@ -14,6 +14,7 @@ class Surface;
 /// same 16 x 16 grid as DrawPalette256 paints, in coarser colours whose
 /// channels are all among 0, 32, 64, 96, 128, 160, 192 and 255. Entry k is the
 /// colour of cell k; some cells are dithered (see below).
+// clang-format off
 inline constexpr std::array<Color, 256> PalettePictureTable = rrggbbTable<256>({
     // row 0, from 0
     0x000000, 0x600000, 0x006000, 0x600000, 0x000040, 0x600000, 0x006040, 0x606040,
@@ -63,6 +64,7 @@ inline constexpr std::array<Color, 256> PalettePictureTable = rrggbbTable<256>({
     // row 15, from 240
     0xC0C0FF, 0xC0C0FF, 0xC0FFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0x808080,
     0x606040, 0xFF0000, 0x00FF00, 0xFFFF00, 0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF,});
+// clang-format on
 
 /// A cell whose pixels at odd x and even y (counted on the whole picture) carry
 /// a second colour.

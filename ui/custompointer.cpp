@@ -15,17 +15,33 @@ namespace {
 
 constexpr const char *BuiltInHand = ":/pictures/hand.cur";
 
+std::optional<QCursor> readPointer()
+{
+    auto picture = readFirstCursorFile(pointerFileCandidates(QCoreApplication::applicationDirPath()));
+    if (!picture)
+        picture = readCursorFile(QString::fromLatin1(BuiltInHand));
+    if (!picture)
+        return std::nullopt;
+    return QCursor(QPixmap::fromImage(picture->image), picture->hotSpot.x(), picture->hotSpot.y());
+}
+
+/// The pointer as this application read it, or nothing before the first use.
+/// Its pixmaps belong to the application: the application drops it as the
+/// first thing it does when it goes, and another one reads it again.
+std::optional<std::optional<QCursor>> &pointerOfThisApplication()
+{
+    static std::optional<std::optional<QCursor>> pointer;
+    return pointer;
+}
+
 const std::optional<QCursor> &loadedPointer()
 {
-    static const std::optional<QCursor> pointer = []() -> std::optional<QCursor> {
-        auto picture = readFirstCursorFile(pointerFileCandidates(QCoreApplication::applicationDirPath()));
-        if (!picture)
-            picture = readCursorFile(QString::fromLatin1(BuiltInHand));
-        if (!picture)
-            return std::nullopt;
-        return QCursor(QPixmap::fromImage(picture->image), picture->hotSpot.x(), picture->hotSpot.y());
-    }();
-    return pointer;
+    auto &pointer = pointerOfThisApplication();
+    if (!pointer) {
+        pointer = readPointer();
+        qAddPostRoutine([] { pointerOfThisApplication().reset(); });
+    }
+    return *pointer;
 }
 
 } // namespace

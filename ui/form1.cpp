@@ -1,6 +1,5 @@
 #include "ui/form1.h"
 
-#include "buildinfo.h"
 #include "colour/colorslot.h"
 #include "colour/palette16.h"
 #include "colour/palette256.h"
@@ -64,7 +63,6 @@ protected:
         if (!m_gradient)
             return;
         QPainter p(this);
-        // Qt already clips the painter to the region being repainted.
         paintBandGradient(p, event->rect(), form1geometry::ClientSize, backgroundBand);
     }
 
@@ -89,6 +87,14 @@ QRect placedRect(const form1geometry::Control &c, QWidget *container)
     if (auto *view = qobject_cast<SurfaceView *>(container))
         return c.rect.translated(view->innerOrigin());
     return c.rect;
+}
+
+/// `object`, with its control name as its object name.
+template<class Object>
+Object *named(const char *name, Object *object)
+{
+    object->setObjectName(QString::fromLatin1(name));
+    return object;
 }
 
 /// One control as its row describes it, inside `container`.
@@ -130,7 +136,7 @@ QWidget *makeControl(const form1geometry::Control &c, QWidget *container, Editor
 MainWindowState::MainWindowState() = default;
 MainWindowState::~MainWindowState() = default;
 
-MainWindow::MainWindow(Prompts *prompts, QWidget *parent)
+MainWindow::MainWindow(Prompts *prompts, QWidget *parent, MakerTexts texts)
     : MainWindowBase(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                                  | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
 {
@@ -138,6 +144,7 @@ MainWindow::MainWindow(Prompts *prompts, QWidget *parent)
     if (!prompts)
         prompts = (m_ownPrompts = std::make_unique<QtPrompts>(this)).get();
     m_prompts = prompts;
+    m_texts = std::move(texts);
     m_files = std::make_unique<FileCommands>(m_image, *m_prompts, dialogStartFolder());
 
     setObjectName(QStringLiteral("form1"));
@@ -202,7 +209,7 @@ void MainWindow::createControls()
         label->setPalette(pal);
     }
     LblMe->setWordWrap(true);
-    LblMe->setText(QString::fromUtf8(buildinfo::paletteCredit));
+    LblMe->setText(m_texts.paletteCredit);
     LblMe->hide();
 
     // Pictures sit at the top left over the back colour; their transparent parts show it.
@@ -252,40 +259,26 @@ void MainWindow::drawRuler()
 
 void MainWindow::createMenus()
 {
-    mnuFIle = menuBar()->addMenu(QStringLiteral("ファイル(&F)"));
-    mnuFIle->setObjectName(QStringLiteral("mnuFIle"));
-    mnuFileNew = mnuFIle->addAction(QStringLiteral("新規(&N)"));
-    mnuFileNew->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
-    mnuFileOpen = mnuFIle->addAction(QStringLiteral("開く(&O)"));
-    mnuFileOpen->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
-    mnuFileSaveAs = mnuFIle->addAction(QStringLiteral("上書き保存(&S)"));
-    mnuFileSaveAs->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
-    mnuFileNewName = mnuFIle->addMenu(QStringLiteral("名前を付けて保存"));
-    mnuFileNewName->setObjectName(QStringLiteral("mnuFileNewName"));
-    mnufileSaveIco = mnuFileNewName->addAction(QStringLiteral("アイコンで保存"));
-    mnuFileSaveBmp = mnuFileNewName->addAction(QStringLiteral("ビットマップで保存"));
-    mnuFIle->addSeparator()->setObjectName(QStringLiteral("mnuFileSep"));
-    mnuFileQuit = mnuFIle->addAction(QStringLiteral("終了(&X)"));
-    mnuHelp = menuBar()->addMenu(QStringLiteral("ヘルプ(&H)"));
-    mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
-    mnuHelpVer = mnuHelp->addAction(QStringLiteral("バージョン情報(&V)"));
-
-    mnuFileNew->setObjectName(QStringLiteral("mnuFileNew"));
-    mnuFileOpen->setObjectName(QStringLiteral("mnuFileOpen"));
-    mnuFileSaveAs->setObjectName(QStringLiteral("mnuFileSaveAs"));
-    mnufileSaveIco->setObjectName(QStringLiteral("mnufileSaveIco"));
-    mnuFileSaveBmp->setObjectName(QStringLiteral("mnuFileSaveBmp"));
-    mnuFileQuit->setObjectName(QStringLiteral("mnuFileQuit"));
-    mnuHelpVer->setObjectName(QStringLiteral("mnuHelpVer"));
-
-    connect(mnuFileNew, &QAction::triggered, this, [this] { m_files->newImage(); });
-    connect(mnuFileOpen, &QAction::triggered, this, [this] { m_files->open(); });
-    connect(mnuFileSaveAs, &QAction::triggered, this, [this] { m_files->overwriteSave(); });
-    connect(mnufileSaveIco, &QAction::triggered, this, [this] { m_files->saveAsIcon(); });
-    connect(mnuFileSaveBmp, &QAction::triggered, this, [this] { m_files->saveAsBitmap(); });
+    using Keys = QKeySequence;
+    QMenuBar *bar = menuBar();
+    mnuFIle = named("mnuFIle", bar->addMenu(QStringLiteral("ファイル(&F)")));
+    mnuFileNew = named("mnuFileNew", mnuFIle->addAction(QStringLiteral("新規(&N)"), Keys(Qt::CTRL | Qt::Key_N), this,
+                                                        [this] { m_files->newImage(); }));
+    mnuFileOpen = named("mnuFileOpen", mnuFIle->addAction(QStringLiteral("開く(&O)"), Keys(Qt::CTRL | Qt::Key_O), this,
+                                                          [this] { m_files->open(); }));
+    mnuFileSaveAs = named("mnuFileSaveAs", mnuFIle->addAction(QStringLiteral("上書き保存(&S)"), Keys(Qt::CTRL | Qt::Key_S),
+                                                              this, [this] { m_files->overwriteSave(); }));
+    mnuFileNewName = named("mnuFileNewName", mnuFIle->addMenu(QStringLiteral("名前を付けて保存")));
+    mnufileSaveIco = named("mnufileSaveIco", mnuFileNewName->addAction(QStringLiteral("アイコンで保存"), this,
+                                                                       [this] { m_files->saveAsIcon(); }));
+    mnuFileSaveBmp = named("mnuFileSaveBmp", mnuFileNewName->addAction(QStringLiteral("ビットマップで保存"), this,
+                                                                       [this] { m_files->saveAsBitmap(); }));
+    named("mnuFileSep", mnuFIle->addSeparator());
     // Closing runs the unload step, which also closes the other two windows.
-    connect(mnuFileQuit, &QAction::triggered, this, &QWidget::close);
-    connect(mnuHelpVer, &QAction::triggered, this, &MainWindow::showVersion);
+    mnuFileQuit = named("mnuFileQuit", mnuFIle->addAction(QStringLiteral("終了(&X)"), this, &QWidget::close));
+    mnuHelp = named("mnuHelp", bar->addMenu(QStringLiteral("ヘルプ(&H)")));
+    mnuHelpVer = named("mnuHelpVer",
+                       mnuHelp->addAction(QStringLiteral("バージョン情報(&V)"), this, &MainWindow::showVersion));
 }
 
 void MainWindow::loadStep()
@@ -347,7 +340,7 @@ void MainWindow::showVersion()
 {
     // One About window at most: a second Version leaves it, and its credit, as they are.
     if (!m_frmAbout)
-        m_frmAbout = new AboutWindow(*m_prompts, this);
+        m_frmAbout = new AboutWindow(*m_prompts, this, {}, m_texts);
     m_frmAbout->show();
     m_frmAbout->raise();
     m_frmAbout->activateWindow();

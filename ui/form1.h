@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/editorsurfaces.h"
+#include "ui/makertexts.h"
 #include "ui/ownedwindow.h"
 
 #include <QImage>
@@ -25,11 +26,13 @@ class Prompts;
 class SurfaceView;
 
 /// What the main window's controls show and act on: the image surfaces, the
-/// piece of the background behind the readout, the prompts and the file commands.
+/// piece of the background behind the readout, the maker's texts, the prompts
+/// and the file commands.
 class MainWindowState
 {
 protected:
     EditorSurfaces m_image;
+    MakerTexts m_texts;
     QImage m_readoutBackdrop;
     std::unique_ptr<Prompts> m_ownPrompts;
     Prompts *m_prompts = nullptr;
@@ -57,7 +60,9 @@ class MainWindow : public MainWindowBase
     Q_OBJECT
 public:
     /// Questions and messages go to `prompts`; without one, to Qt's dialogs.
-    explicit MainWindow(Prompts *prompts = nullptr, QWidget *parent = nullptr);
+    /// `texts` name the maker on this window and in the About window.
+    explicit MainWindow(Prompts *prompts = nullptr, QWidget *parent = nullptr,
+                        MakerTexts texts = MakerTexts::fromBuild());
 
     EditorSurfaces &image() { return m_image; }
     FileCommands &files() { return *m_files; }

@@ -1,7 +1,5 @@
 #include "ui/frmabout.h"
-#include "ui/systemcolors.h"
 
-#include "buildinfo.h"
 #include "core/programinfo.h"
 #include "core/prompts.h"
 #include "platform/fileprobe.h"
@@ -11,6 +9,7 @@
 #include "platform/sysinforegistry.h"
 #include "ui/centreonscreen.h"
 #include "ui/frmabout_geometry.h"
+#include "ui/japanesefont.h"
 #include "ui/surfaceview.h"
 #include "ui/wrapanywherelabel.h"
 
@@ -56,8 +55,8 @@ namespace {
 const QString ProgramIconPath = QStringLiteral(":/pictures/program.ico");
 const QString FacePath = QStringLiteral(":/pictures/face.png");
 
-/// The Japanese face the window was laid out for is not on this desktop;
-/// the closest one it has.
+/// The labels have fixed sizes: the proportional Japanese face of this
+/// desktop that fits them best.
 QFont windowFont()
 {
     return proportionalJapaneseFont(geo::FontPoints);
@@ -154,18 +153,7 @@ QWidget *makeControl(const geo::Control &c, QWidget *window, Color face)
 
 } // namespace
 
-AboutTexts AboutTexts::fromBuild()
-{
-    return {.makerName = QString::fromUtf8(buildinfo::makerName),
-            .homepageCaption = QString::fromUtf8(buildinfo::homepageCaption),
-            .homepageUrl = QString::fromUtf8(buildinfo::homepageUrl),
-            .mailAddress = QString::fromUtf8(buildinfo::mailAddress),
-            .rightsNotice = QString::fromUtf8(buildinfo::rightsNotice),
-            .creditLine1 = QString::fromUtf8(buildinfo::creditLine1),
-            .creditLine2 = QString::fromUtf8(buildinfo::creditLine2)};
-}
-
-AboutWindow::AboutWindow(Prompts &prompts, QWidget *parent, AboutServices services, AboutTexts texts)
+AboutWindow::AboutWindow(Prompts &prompts, QWidget *parent, AboutServices services, MakerTexts texts)
     : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
     , m_prompts(prompts)
     , m_texts(std::move(texts))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/creditscroll.h"
+#include "ui/makertexts.h"
 
 #include <QFont>
 #include <QWidget>
@@ -32,31 +33,15 @@ struct AboutServices
     LinkOpener *links = nullptr;
 };
 
-/// The texts that name whoever builds and distributes Dotwren. An empty
-/// address shows no link.
-struct AboutTexts
-{
-    QString makerName;
-    QString homepageCaption;
-    QString homepageUrl;
-    QString mailAddress;
-    QString rightsNotice;
-    QString creditLine1;
-    QString creditLine2;
-
-    /// The texts this build was configured with.
-    static AboutTexts fromBuild();
-};
-
 /// The About window: title, version, description, the maker's details and
 /// links, the scrolling credit, and a button that starts the system
 /// information program. It is modeless, deletes itself when closed and runs
 /// its load step each time it is created, so the credit starts again below
 /// its strip.
 ///
-/// The main window creates it with `new AboutWindow(prompts, this)` when
-/// there is none, keeps it in a QPointer and shows it; its unload step calls
-/// close() on it.
+/// The main window creates it as its child when there is none, with its own
+/// prompts and maker's texts, keeps it in a QPointer and shows it; its unload
+/// step calls close() on it.
 class AboutWindow : public QWidget
 {
     Q_OBJECT
@@ -64,7 +49,7 @@ public:
     /// `prompts` and the services must outlive the window. With a parent the
     /// window stays off the task bar and is destroyed with it at the latest.
     explicit AboutWindow(Prompts &prompts, QWidget *parent = nullptr, AboutServices services = {},
-                         AboutTexts texts = AboutTexts::fromBuild());
+                         MakerTexts texts = MakerTexts::fromBuild());
     ~AboutWindow() override;
 
     /// The two credit lines, joined by a carriage return and a line feed:
@@ -114,7 +99,7 @@ private:
     void cmdSysInfoClick();
 
     Prompts &m_prompts;
-    AboutTexts m_texts;
+    MakerTexts m_texts;
     std::unique_ptr<Registry> m_ownRegistry;
     std::unique_ptr<FileProbe> m_ownFiles;
     std::unique_ptr<ProgramLauncher> m_ownLauncher;

@@ -83,9 +83,9 @@ void SurfaceView::paintEvent(QPaintEvent *event)
 {
     m_pending = QRect();
     QPainter p(this);
-    // Qt already clips the painter to the region being repainted.
-    // One drawImage of the whole raster, clipped: partial draws could sample
-    // a scaled raster with another phase and leave seams.
+    // One drawImage of the whole raster, which Qt clips to the region being
+    // repainted: partial draws could sample a scaled raster with another
+    // phase and leave seams.
     p.drawImage(innerOrigin(), m_surface->raster());
     // A drag repaints single cells well inside the border.
     const int b = borderWidth(m_border);

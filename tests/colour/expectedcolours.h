@@ -8,9 +8,9 @@
 #include <optional>
 #include <vector>
 
-// The two 256-colour tables written out as the design lists them, one grid row
-// a line, kept apart from the program's own tables so that a slip in either
-// shows as a difference.
+// The two 256-colour tables written out as #RRGGBB, one grid row a line, kept
+// apart from the program's own tables so that a slip in either shows as a
+// difference.
 namespace expectedcolours {
 
 /// The table the palette window paints.

@@ -2,14 +2,14 @@
 #include "core/brush.h"
 #include "files/filecommands.h"
 #include "support/scriptedprompts.h"
-#include "ui/frm256.h"
-#include "ui/frmabout.h"
+#include "ui/applicationsetup.h"
 #include "ui/custompointer.h"
 #include "ui/form1.h"
 #include "ui/form1_geometry.h"
+#include "ui/frm256.h"
+#include "ui/frmabout.h"
 #include "ui/readoutlabel.h"
 #include "ui/surfaceview.h"
-#include "ui/systemcolors.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -146,6 +146,7 @@ private slots:
     void destroyingTheMainWindowTakesEverything_data();
     void destroyingTheMainWindowTakesEverything();
     void versionOpensOneAboutWindow();
+    void makerTextsAreTheOnesGiven();
     void shortcutsRunTheFileCommands();
 
 private:
@@ -934,6 +935,25 @@ void TestForm1::versionOpensOneAboutWindow()
     w->mnuHelpVer->trigger();
     QVERIFY(w->frmAbout());
     QVERIFY(w->frmAbout()->credit().top() > top);
+}
+
+void TestForm1::makerTextsAreTheOnesGiven()
+{
+    MakerTexts texts;
+    texts.makerName = QStringLiteral("試験の製作者");
+    texts.paletteCredit = QStringLiteral("試験の製作者がお届けします");
+    texts.mailAddress = QStringLiteral("maker@example.invalid");
+    MainWindow own(&prompts, nullptr, texts);
+    own.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&own));
+    QCOMPARE(own.LblMe->text(), texts.paletteCredit);
+    QTest::mouseClick(own.cmd256, Qt::LeftButton);
+    QVERIFY(own.LblMe->isVisible());
+    // The About window it opens names the same maker.
+    own.mnuHelpVer->trigger();
+    QVERIFY(own.frmAbout());
+    QCOMPARE(own.frmAbout()->Label6->text(), QStringLiteral("製作者 :試験の製作者"));
+    QCOMPARE(own.frmAbout()->LblMail->text(), texts.mailAddress);
 }
 
 void TestForm1::shortcutsRunTheFileCommands()

@@ -2,11 +2,11 @@
 #include "colour/palettepicture.h"
 #include "core/surface.h"
 #include "platform/stayontop.h"
+#include "ui/applicationsetup.h"
 #include "ui/custompointer.h"
 #include "ui/frm256.h"
 #include "ui/frm256_geometry.h"
 #include "ui/surfaceview.h"
-#include "ui/systemcolors.h"
 
 #include <QApplication>
 #include <QCheckBox>

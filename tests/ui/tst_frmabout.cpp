@@ -5,11 +5,12 @@
 #include "platform/programlauncher.h"
 #include "platform/sysinfo.h"
 #include "support/scriptedprompts.h"
+#include "ui/applicationsetup.h"
 #include "ui/creditscroll.h"
 #include "ui/frmabout.h"
+#include "ui/japanesefont.h"
 #include "ui/qtprompts.h"
 #include "ui/surfaceview.h"
-#include "ui/systemcolors.h"
 #include "ui/wrapanywherelabel.h"
 
 #include <QApplication>
@@ -57,7 +58,7 @@ public:
 };
 
 /// Maker's texts of the tests' own, none of them empty.
-AboutTexts testTexts()
+MakerTexts testTexts()
 {
     return {.makerName = QStringLiteral("試験の製作者"),
             .homepageCaption = QStringLiteral("ホームページ :"),
@@ -65,7 +66,8 @@ AboutTexts testTexts()
             .mailAddress = QStringLiteral("maker@example.invalid"),
             .rightsNotice = QStringLiteral("無断転載を禁じます"),
             .creditLine1 = QStringLiteral("試験のクレジット"),
-            .creditLine2 = QStringLiteral("二行目")};
+            .creditLine2 = QStringLiteral("二行目"),
+            .paletteCredit = QStringLiteral("試験のパレット")};
 }
 
 /// The About window over services that tests can read back, with the texts
@@ -77,7 +79,7 @@ struct Fixture
     FakeLauncher launcher;
     FakeLinks links;
     ScriptedPrompts prompts;
-    AboutTexts texts = AboutTexts::fromBuild();
+    MakerTexts texts = MakerTexts::fromBuild();
 
     AboutWindow *open()
     {

@@ -4,9 +4,9 @@
 // started first and puts its own frame around them.
 
 #include "support/scriptedprompts.h"
+#include "ui/applicationsetup.h"
 #include "ui/form1.h"
 #include "ui/frmabout.h"
-#include "ui/systemcolors.h"
 
 #include <QAction>
 #include <QApplication>

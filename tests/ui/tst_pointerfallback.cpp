@@ -3,9 +3,9 @@
 // process of its own, in a working directory whose pointer file is broken.
 
 #include "core/pointerfile.h"
+#include "ui/applicationsetup.h"
 #include "ui/form1.h"
 #include "ui/surfaceview.h"
-#include "ui/systemcolors.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,10 +2,10 @@
 
 #include "core/prompts.h"
 #include "support/whenshown.h"
+#include "ui/applicationsetup.h"
 #include "ui/form1.h"
 #include "ui/qtprompts.h"
 #include "ui/qttranslation.h"
-#include "ui/systemcolors.h"
 
 #include <QDialogButtonBox>
 #include <QFileDialog>

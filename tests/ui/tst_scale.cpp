@@ -2,9 +2,9 @@
 // must stay crisp, every cell and every grid line the same size on screen.
 
 #include "core/brush.h"
+#include "ui/applicationsetup.h"
 #include "ui/form1.h"
 #include "ui/surfaceview.h"
-#include "ui/systemcolors.h"
 
 #include <QApplication>
 #include <QSet>

@@ -1,6 +1,6 @@
 #include "core/surface.h"
+#include "ui/applicationsetup.h"
 #include "ui/surfaceview.h"
-#include "ui/systemcolors.h"
 
 #include <QApplication>
 #include <QPaintEvent>

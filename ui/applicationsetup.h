@@ -1,0 +1,13 @@
+#pragma once
+
+class QApplication;
+
+namespace dotwren {
+
+/// Application-wide set-up shared by the program and its widget tests: the
+/// application's name, the Japanese face for every window and, on Qt's own
+/// default style, (128, 128, 128) as the button-shadow grey that the mouse
+/// drawing's shadows are drawn in.
+void prepareApplication(QApplication &app);
+
+} // namespace dotwren
