@@ -24,6 +24,8 @@
 #include <cstdlib>
 #include <memory>
 
+#include <unistd.h>
+
 using namespace dotwren;
 
 namespace {
@@ -143,6 +145,11 @@ void plainWrite(benchmark::State &state, const char *name, qsizetype size)
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != size)
             state.SkipWithError("plain write failed");
         file.close();
+        // Untimed: what this write left for the disk must not be written
+        // back during the next measurement, which would pay for it.
+        state.PauseTiming();
+        ::sync();
+        state.ResumeTiming();
     }
     state.SetBytesProcessed(state.iterations() * size);
 }

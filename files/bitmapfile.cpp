@@ -25,6 +25,10 @@ constexpr quint32 PixelOffset = FileHeaderSize + InfoHeaderSize;
 // Rows go to the file in pieces of about this size, so a big picture is never
 // held twice in memory and encoding overlaps the writing.
 constexpr qint64 PieceBytes = qint64(1) << 20;
+// Encoding a piece takes a fraction of the time its write does, so two
+// helpers keep ahead of the writer. More would only wait, and on a busy
+// machine one that is put aside holds up every piece after its own.
+constexpr int PieceHelpers = 2;
 
 struct Layout
 {
@@ -111,7 +115,8 @@ public:
         , m_layout(l)
         , m_rowsPerPiece(int(std::clamp<qint64>(PieceBytes / std::max<qint64>(l.rowSize, 1), 1, l.height)))
         , m_pieces((l.height + m_rowsPerPiece - 1) / m_rowsPerPiece)
-        , m_slots(std::min(m_pieces, 2 * threadsFor(qint64(l.width) * l.height)))
+        , m_helpers(std::min({m_pieces, PieceHelpers, threadsFor(qint64(l.width) * l.height)}))
+        , m_slots(std::min(m_pieces, 2 * m_helpers))
         , m_buffers(size_t(m_slots))
         , m_ready(size_t(m_slots), -1)
     {
@@ -120,8 +125,7 @@ public:
     bool writeTo(const PieceSink &put)
     {
         std::vector<std::thread> helpers;
-        const int threads = std::min(m_pieces, threadsFor(qint64(m_layout.width) * m_layout.height));
-        for (int i = 0; i < threads; ++i)
+        for (int i = 0; i < m_helpers; ++i)
             helpers.emplace_back([this] { encodePieces(); });
 
         bool ok = true;
@@ -178,6 +182,7 @@ private:
     const Layout m_layout;
     const int m_rowsPerPiece;
     const int m_pieces;
+    const int m_helpers;
     const int m_slots;
     std::vector<QByteArray> m_buffers;
 
