@@ -6,6 +6,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 
 namespace dotwren {
@@ -25,6 +26,9 @@ QStringList pointerFileCandidates(const QString &programFolder)
 
 std::optional<CursorPicture> readCursorFile(const QString &path)
 {
+    // Only a plain file: opening a FIFO would stall the press that asked for it.
+    if (!QFileInfo(path).isFile())
+        return std::nullopt;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;

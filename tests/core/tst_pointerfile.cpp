@@ -11,13 +11,15 @@
 #include <QTest>
 
 #include <optional>
+#include <sys/stat.h>
 
 using namespace dotwren;
 
 namespace {
 
-/// What a folder holds at the pointer file's place.
-enum class Holds { Nothing, Good, Broken };
+/// What a folder holds at the pointer file's place. A FIFO would keep a
+/// reader waiting for a writer that never comes.
+enum class Holds { Nothing, Good, Broken, Fifo };
 
 /// The repository's pointer file with its hot spot moved, so that the test
 /// can tell which copy was read.
@@ -38,6 +40,8 @@ bool place(const QString &folder, Holds holds, QPoint hotSpot)
         return true;
     if (!QDir(folder).mkpath(QStringLiteral("private")))
         return false;
+    if (holds == Holds::Fifo)
+        return ::mkfifo(QFile::encodeName(QDir(folder).filePath(pointerFilePath())).constData(), 0600) == 0;
     QFile file(QDir(folder).filePath(pointerFilePath()));
     if (!file.open(QIODevice::WriteOnly))
         return false;
@@ -88,6 +92,9 @@ void TestPointerFile::lookup_data()
         << Holds::Broken << Holds::Good << std::optional(InstalledHotSpot);
     QTest::newRow("neither") << Holds::Nothing << Holds::Nothing << none;
     QTest::newRow("neither readable") << Holds::Broken << Holds::Broken << none;
+    QTest::newRow("data folder when the working one is a FIFO")
+        << Holds::Fifo << Holds::Good << std::optional(InstalledHotSpot);
+    QTest::newRow("FIFO in both") << Holds::Fifo << Holds::Fifo << none;
 }
 
 void TestPointerFile::lookup()
