@@ -621,7 +621,11 @@ LoadedPicture decodePicture(PictureFile &file, const QString &suffix, const Befo
     // As for a file: the reader its extension names, if that one can read it,
     // else whichever the content suggests.
     std::unique_ptr<QImageReader> reader;
-    const QByteArray named = suffix.toLower().toLatin1();
+    QByteArray named = suffix.toLower().toLatin1();
+    // Qt takes every .dib for a bitmap without its file header, but most such
+    // files carry the header.
+    if (named == "dib" && file.bytes().startsWith("BM"))
+        named = "bmp";
     if (!named.isEmpty()) {
         reader = file.reader(named);
         if (!reader->canRead())

@@ -209,6 +209,8 @@ void TestPictureLoader::readsPictures_data()
     // file rather than from memory.
     QTest::newRow("bitmap 300x200, longer than the first read")
         << bitmap24(patternImage(300, 200)) << "long.bmp" << patternImage(300, 200);
+    QTest::newRow("bitmap with its file header, named .dib")
+        << bitmap24(patternImage(7, 5)) << "full.dib" << patternImage(7, 5);
     QTest::newRow("headerless bitmap 300x200, named .dib")
         << bitmap24(patternImage(300, 200)).mid(14) << "long.dib" << patternImage(300, 200);
     QTest::newRow("PNG 700x500, longer than the first read")
