@@ -226,6 +226,20 @@ QImage iconPicture()
 void BM_SaveIco_PlainWrite(benchmark::State &state) { plainWrite(state, "plain.ico", IconFileSize); }
 BENCHMARK(BM_SaveIco_PlainWrite);
 
+// The atomic save of an icon's 766 bytes: nearly all of what WriteIconFile costs
+// is its data sync.
+void BM_SaveIco_AtomicWrite(benchmark::State &state)
+{
+    const QByteArray bytes = encodeIcon(makeIcon(iconPicture()));
+    const QString path = pathOf("atomic.ico");
+    for (auto _ : state) {
+        const WriteOutcome outcome = writeFileAtomically(path, bytes);
+        if (!outcome)
+            state.SkipWithError(outcome.reason.toUtf8().constData());
+    }
+}
+BENCHMARK(BM_SaveIco_AtomicWrite);
+
 void BM_SaveIco_WriteIconFile(benchmark::State &state)
 {
     const QImage picture = iconPicture();
@@ -289,6 +303,7 @@ int main(int argc, char **argv)
                                     {"encodeBitmap 4096x4096", "BM_SaveBmp_encodeBitmap", "BM_SaveBmp_PlainWrite", 0},
                                     {"encodeBitmap vs copying its bytes", "BM_SaveBmp_encodeBitmap", "BM_SaveBmp_CopyBytes", 0},
                                     {"WriteIconFile 32x32", "BM_SaveIco_WriteIconFile", "BM_SaveIco_PlainWrite", 0},
+                                    {"WriteIconFile vs the atomic save alone", "BM_SaveIco_WriteIconFile", "BM_SaveIco_AtomicWrite", 0},
                                     {"encodeIcon(makeIcon) 32x32", "BM_SaveIco_encodeIcon", "BM_SaveIco_PlainWrite", 0},
                                     {"RebuildViews", "BM_RebuildViews", "BM_RebuildViews_FillViews", 0},
                                 });
