@@ -69,7 +69,8 @@ bool cycle(FileCommands &commands, ScriptedPrompts &prompts, EditorSurfaces &sur
     prompts.answer(path);
     if (commands.open() != FileCommands::Result::Done)
         return false;
-    paintStep(surfaces, MouseButtons::Left, QPointF(6 + 12 * (i % 32), 6), rgbColor(i & 0xFF, 0, 0), TransparentColor, false);
+    paintStep(surfaces, MouseButton::Left, QPointF(6 + 12 * (i % 32), 6), rgbColor(i & 0xFF, 0, 0), TransparentColor,
+                  BrushSize::Thin);
     if (commands.overwriteSave() != FileCommands::Result::Done)
         return false;
     prompts.answer(copy);

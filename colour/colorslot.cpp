@@ -6,28 +6,28 @@
 
 namespace dotwren {
 
-void storeInSlot(int button, Color c, Surface &picLeft, Surface &picRight)
+void storeInSlot(MouseButtons button, Color c, Surface &picLeft, Surface &picRight)
 {
     Surface &swatch = slotFor(button) == ColorSlot::Left ? picLeft : picRight;
     swatch.setBackColor(c);
 }
 
-void eraseSlot(int button, Surface &picLeft, Surface &picRight)
+void eraseSlot(MouseButtons button, Surface &picLeft, Surface &picRight)
 {
     storeInSlot(button, TransparentColor, picLeft, picRight);
 }
 
-Color colorUnder(const Surface &palette, QPointF pos)
+std::optional<Color> colorUnder(const Surface &palette, QPointF pos)
 {
     return palette.readPixel(int(std::floor(pos.x())), int(std::floor(pos.y())));
 }
 
-bool pickInto(int button, const Surface &palette, QPointF pos, Surface &picLeft, Surface &picRight)
+bool pickInto(MouseButtons button, const Surface &palette, QPointF pos, Surface &picLeft, Surface &picRight)
 {
-    const Color c = colorUnder(palette, pos);
-    if (c == NoColor)
+    const std::optional<Color> c = colorUnder(palette, pos);
+    if (!c)
         return false;
-    storeInSlot(button, c, picLeft, picRight);
+    storeInSlot(button, *c, picLeft, picRight);
     return true;
 }
 

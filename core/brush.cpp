@@ -13,16 +13,16 @@ int cellOf(double canvasCoordinate)
     return int(std::floor(canvasCoordinate / EditorSurfaces::CellPitch));
 }
 
-bool paintStep(EditorSurfaces &s, int buttons, QPointF pos, Color left, Color right, bool thick)
+bool paintStep(EditorSurfaces &s, MouseButtons buttons, QPointF pos, Color left, Color right, BrushSize size)
 {
-    if (buttons == 0)
+    if (!buttons)
         return false;
     const int cx = cellOf(pos.x());
     const int cy = cellOf(pos.y());
     const Color color = slotColorFor(buttons, left, right);
 
     // The cell under the pointer is the brush's top-left cell; it grows right and down.
-    const int cells = thick ? 2 : 1;
+    const int cells = size == BrushSize::Thick ? 2 : 1;
     for (int r = cy; r < cy + cells; ++r)
         for (int c = cx; c < cx + cells; ++c)
             s.PicEdit.fillBox(cellRects(c, r).canvasSquare, color);

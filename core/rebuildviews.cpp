@@ -9,10 +9,8 @@ void RebuildViews(EditorSurfaces &s)
     const int n = EditorSurfaces::ImageCells;
     for (int i = 0; i < n; ++i) {
         for (int j = 0; j < n; ++j) {
-            Color c = s.picMonitor.readPixel(j, i);
             // A smaller image has no pixel here; show the cell as empty.
-            if (c == NoColor)
-                c = TransparentColor;
+            const Color c = s.picMonitor.readPixel(j, i).value_or(TransparentColor);
             const CellRects at = cellRects(j, i);
             s.PicEdit.fillBox(at.canvasSquare, c);
             // One wider and taller on purpose: the next block paints over the overlap,

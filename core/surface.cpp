@@ -74,10 +74,10 @@ void Surface::outlineBox(int x1, int y1, int x2, int y2, Color c)
     fillClipped(QRect(QPoint(right, top), QPoint(right, bottom)), c);
 }
 
-Color Surface::readPixel(int x, int y) const
+std::optional<Color> Surface::readPixel(int x, int y) const
 {
     if (!m_raster.rect().contains(x, y))
-        return NoColor;
+        return std::nullopt;
     return fromQRgb(reinterpret_cast<const QRgb *>(m_raster.constScanLine(y))[x]);
 }
 

@@ -6,6 +6,8 @@
 #include <QRect>
 #include <QSize>
 
+#include <optional>
+
 namespace dotwren {
 
 class Surface;
@@ -54,8 +56,8 @@ public:
     void fillBox(const QRect &box, Color c) { fillBox(box.left(), box.top(), box.right(), box.bottom(), c); }
     /// Like fillBox, but only the one-pixel border of the rectangle.
     void outlineBox(int x1, int y1, int x2, int y2, Color c);
-    /// The colour shown at (x, y), or NoColor outside the surface.
-    Color readPixel(int x, int y) const;
+    /// The colour shown at (x, y); none outside the surface.
+    std::optional<Color> readPixel(int x, int y) const;
 
     /// Removes the drawings; the background picture, if any, shows over the back colour.
     void clear();

@@ -229,12 +229,12 @@ void MainWindow::createControls()
 
     // Only the eraser and the palette box react among the colour controls; the
     // cover patch over the palette's corner takes its presses and does nothing.
-    connect(PicErazer, &SurfaceView::pressed, this, [this](int button) {
+    connect(PicErazer, &SurfaceView::pressed, this, [this](MouseButtons button) {
         eraseSlot(button, PicLeft->surface(), PicRight->surface());
         CustomPointer::apply(PicErazer);
     });
     connect(PicErazer, &SurfaceView::released, this, [this] { CustomPointer::restoreArrow(PicErazer); });
-    connect(picColorBox, &SurfaceView::pressed, this, [this](int button, QPointF pos) {
+    connect(picColorBox, &SurfaceView::pressed, this, [this](MouseButtons button, QPointF pos) {
         pickInto(button, picColorBox->surface(), pos, PicLeft->surface(), PicRight->surface());
         CustomPointer::apply(picColorBox);
     });
@@ -321,7 +321,7 @@ PaletteWindow *MainWindow::loadPaletteWindow()
     // No parent, for a task-bar entry of its own; m_frm256 deletes it with this window.
     m_frm256.reset(new PaletteWindow);
     connect(m_frm256.get(), &PaletteWindow::picked, this,
-            [this](int button, Color c) { storeInSlot(button, c, PicLeft->surface(), PicRight->surface()); });
+            [this](MouseButtons button, Color c) { storeInSlot(button, c, PicLeft->surface(), PicRight->surface()); });
     connect(m_frm256.get(), &PaletteWindow::unloaded, this, [this] {
         LblMe->hide();
         cmd256->show();
@@ -369,16 +369,16 @@ void MainWindow::showEvent(QShowEvent *event)
     centreOnScreen(this);
 }
 
-void MainWindow::picEditPress(int button, QPointF pos)
+void MainWindow::picEditPress(MouseButtons button, QPointF pos)
 {
     const bool painted = paintStep(m_image, button, pos, PicLeft->backColor(), PicRight->backColor(),
-                                   ChkFuto->isChecked());
+                                   ChkFuto->isChecked() ? BrushSize::Thick : BrushSize::Thin);
     // The cell is already painted: nothing about the pointer can undo it.
     if (painted)
         CustomPointer::apply(PicEdit);
 }
 
-void MainWindow::picEditMove(int buttons, QPointF pos)
+void MainWindow::picEditMove(MouseButtons buttons, QPointF pos)
 {
     picEditPress(buttons, pos);
     const QString readout = cellReadout(pos);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/brush.h"
 #include "core/editorsurfaces.h"
 #include "ui/makertexts.h"
 #include "ui/ownedwindow.h"
@@ -121,8 +122,8 @@ private:
     void loadStep();
     void unloadStep();
 
-    void picEditPress(int button, QPointF pos);
-    void picEditMove(int buttons, QPointF pos);
+    void picEditPress(MouseButtons button, QPointF pos);
+    void picEditMove(MouseButtons buttons, QPointF pos);
     void picEditRelease();
 
     void DrawPalette16();

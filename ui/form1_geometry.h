@@ -57,20 +57,20 @@ constexpr Control imageView(const char *name, const char *container, QPoint pos,
 /// first. The window is built by walking this table.
 inline constexpr std::array Controls = {
     Control{"ChkFuto", "form1", Kind::CheckBox, QRect(492, 172, 53, 17), Border::None, Back::Fixed, PanelBlue, "太筆"},
-    Control{"cmd256", "form1", Kind::Button, QRect(468, 392, 81, 21), Border::None, Back::None, 0, "256色 パレット"},
+    Control{"cmd256", "form1", Kind::Button, QRect(468, 392, 81, 21), Border::None, Back::None, {}, "256色 パレット"},
     Control{"Picture10", "form1", Kind::Picture, QRect(472, 172, 21, 17), Border::None, Back::Fixed, PanelBlue},
     Control{"Picture4", "form1", Kind::Picture, QRect(468, 88, 77, 77), Border::Sunken, Back::Fixed, FrameGreen},
     Control{"PicRight", "form1", Kind::Picture, QRect(508, 308, 21, 33), Border::Flat, Back::Fixed, TransparentColor},
     Control{"PicLeft", "form1", Kind::Picture, QRect(488, 308, 21, 33), Border::Flat, Back::Fixed, rgbColor(0, 0, 0)},
-    Control{"PicMouse", "form1", Kind::Picture, QRect(488, 320, 41, 49), Border::Flat, Back::SystemWindow, 0},
+    Control{"PicMouse", "form1", Kind::Picture, QRect(488, 320, 41, 49), Border::Flat, Back::SystemWindow, {}},
     imageView("PicEdit", "form1", QPoint(20, 20), Border::Sunken, &EditorSurfaces::PicEdit, EditorSurfaces::CanvasSize),
     Control{"Frame1", "form1", Kind::Picture, QRect(428, 196, 159, 47), Border::None, Back::Fixed, PanelBlue},
     Control{"Picture3", "form1", Kind::Picture, QRect(484, 36, 45, 45), Border::Sunken, Back::Fixed, FrameGreen},
     Control{"PicBack", "form1", Kind::Picture, QRect(10, 10, 407, 407), Border::Sunken, Back::Fixed, RulerGreen},
     Control{"Picture5", "form1", Kind::Picture, QRect(456, 28, 101, 355), Border::None, Back::Fixed, PanelBlue},
     // The labels are drawn on the window itself, under every other control.
-    Control{"LblPoint", "form1", Kind::Readout, QRect(456, 12, 101, 13), Border::None, Back::None, 0, "MousePoint"},
-    Control{"LblMe", "form1", Kind::Label, QRect(460, 392, 97, 29), Border::None, Back::None, 0},
+    Control{"LblPoint", "form1", Kind::Readout, QRect(456, 12, 101, 13), Border::None, Back::None, {}, "MousePoint"},
+    Control{"LblMe", "form1", Kind::Label, QRect(460, 392, 97, 29), Border::None, Back::None, {}},
 
     imageView("PicMon_L", "Picture4", QPoint(4, 4), Border::None, &EditorSurfaces::PicMon_L,
               EditorSurfaces::PreviewSize),
@@ -81,10 +81,10 @@ inline constexpr std::array Controls = {
     Control{"picColorBox", "Frame1", Kind::Picture, QRect(8, 4, 143, 39), Border::None, Back::Fixed, TransparentColor},
 
     Control{"PicErazer", "Picture5", Kind::Picture, QRect(28, 224, 50, 20), Border::None, Back::Fixed, TransparentColor},
-    Control{"Picture6", "Picture5", Kind::Picture, QRect(50, 260, 5, 21), Border::Flat, Back::SystemWindow, 0},
-    Control{"Picture1", "Picture5", Kind::Picture, QRect(36, 284, 41, 61), Border::None, Back::SystemShadow, 0},
-    Control{"Picture7", "Picture5", Kind::Picture, QRect(52, 264, 5, 21), Border::None, Back::SystemShadow, 0},
-    Control{"Picture9", "Picture5", Kind::Picture, QRect(32, 228, 49, 19), Border::None, Back::SystemShadow, 0},
+    Control{"Picture6", "Picture5", Kind::Picture, QRect(50, 260, 5, 21), Border::Flat, Back::SystemWindow, {}},
+    Control{"Picture1", "Picture5", Kind::Picture, QRect(36, 284, 41, 61), Border::None, Back::SystemShadow, {}},
+    Control{"Picture7", "Picture5", Kind::Picture, QRect(52, 264, 5, 21), Border::None, Back::SystemShadow, {}},
+    Control{"Picture9", "Picture5", Kind::Picture, QRect(32, 228, 49, 19), Border::None, Back::SystemShadow, {}},
 };
 
 /// Each control's container, checked while compiling: see controltable::containers().

@@ -106,11 +106,10 @@ void PaletteWindow::closeEvent(QCloseEvent *event)
     emit unloaded();
 }
 
-void PaletteWindow::picColor256Press(int button, QPointF pos)
+void PaletteWindow::picColor256Press(MouseButtons button, QPointF pos)
 {
-    const Color c = colorUnder(PicColor256->surface(), pos);
-    if (c != NoColor)
-        emit picked(button, c);
+    if (const std::optional<Color> c = colorUnder(PicColor256->surface(), pos))
+        emit picked(button, *c);
     // The slot is already written: nothing about the pointer can undo it.
     CustomPointer::apply(PicColor256);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/brush.h"
 #include "core/color.h"
 
 #include <QImage>
@@ -36,9 +37,9 @@ public:
     SurfaceView *PicColor256 = nullptr;
 
 signals:
-    /// A press on PicColor256: the button as the brush counts it (1 left,
-    /// 2 right, 4 middle) and the colour under the pointer.
-    void picked(int button, dotwren::Color color);
+    /// A press on PicColor256: the button as the brush counts it and the
+    /// colour under the pointer.
+    void picked(dotwren::MouseButtons button, dotwren::Color color);
     /// The window is being unloaded, shown or hidden; it is deleted right after.
     /// Sent once, however often close() is called.
     void unloaded();
@@ -49,7 +50,7 @@ protected:
 
 private:
     void loadStep();
-    void picColor256Press(int button, QPointF pos);
+    void picColor256Press(MouseButtons button, QPointF pos);
     void picColor256Release();
     void chkMaeClick(bool checked);
 

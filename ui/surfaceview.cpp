@@ -9,15 +9,12 @@
 
 namespace dotwren {
 
-int brushButtons(Qt::MouseButtons buttons)
+MouseButtons brushButtons(Qt::MouseButtons buttons)
 {
-    int value = 0;
-    if (buttons & Qt::LeftButton)
-        value += MouseButtons::Left;
-    if (buttons & Qt::RightButton)
-        value += MouseButtons::Right;
-    if (buttons & Qt::MiddleButton)
-        value += MouseButtons::Middle;
+    MouseButtons value;
+    value.setFlag(MouseButton::Left, buttons.testFlag(Qt::LeftButton));
+    value.setFlag(MouseButton::Right, buttons.testFlag(Qt::RightButton));
+    value.setFlag(MouseButton::Middle, buttons.testFlag(Qt::MiddleButton));
     return value;
 }
 
@@ -141,9 +138,9 @@ void SurfaceView::mousePressEvent(QMouseEvent *event)
 void SurfaceView::mouseMoveEvent(QMouseEvent *event)
 {
     // Every drag step comes through here: keep it to a comparison or two.
-    const int buttons = brushButtons(event->buttons());
+    const MouseButtons buttons = brushButtons(event->buttons());
     const QPointF pos = toSurface(event->position());
-    if (buttons == 0) {
+    if (!buttons) {
         m_drag = Drag::None;
         if (!isInside(pos))
             return;

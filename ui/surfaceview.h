@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/brush.h"
 #include "core/surface.h"
 #include "ui/borders.h"
 
@@ -45,15 +46,16 @@ public:
     }
 
 signals:
-    /// Mouse events in surface coordinates; `buttons` as the brush counts them
-    /// (1 left, 2 right, 4 middle; a move passes the sum of those held).
+    /// Mouse events in surface coordinates, with the buttons as the brush
+    /// counts them: a press or release names its button (none for one the
+    /// brush does not count), a move passes those held.
     /// A press on the border is not a press on the surface: it is not
     /// reported, nor is anything of the drag it starts until every button is
     /// up again; nor is a move without a button over the border. A drag that
     /// starts inside reports every position, however far outside it goes.
-    void pressed(int button, QPointF pos);
-    void moved(int buttons, QPointF pos);
-    void released(int button, QPointF pos);
+    void pressed(dotwren::MouseButtons button, QPointF pos);
+    void moved(dotwren::MouseButtons buttons, QPointF pos);
+    void released(dotwren::MouseButtons button, QPointF pos);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -80,7 +82,7 @@ private:
     QRect m_pending; ///< changed since the last paint, in widget coordinates
 };
 
-/// Brush button values of a Qt button or button set.
-int brushButtons(Qt::MouseButtons buttons);
+/// The buttons of a Qt button or button set that the brush counts.
+MouseButtons brushButtons(Qt::MouseButtons buttons);
 
 } // namespace dotwren

@@ -57,7 +57,7 @@ inline constexpr const char *PalettePicture = R"(
 
 struct Cell
 {
-    dotwren::Color color = dotwren::NoColor;
+    dotwren::Color color;
     std::optional<dotwren::Color> second;
     bool patterned = false;
 };

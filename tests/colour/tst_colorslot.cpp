@@ -5,9 +5,12 @@
 
 #include <QTest>
 
+#include <optional>
+
 using namespace dotwren;
 
 Q_DECLARE_METATYPE(dotwren::ColorSlot)
+Q_DECLARE_METATYPE(std::optional<dotwren::Color>)
 
 namespace {
 constexpr Color Black = rgbColor(0, 0, 0);
@@ -36,7 +39,7 @@ private slots:
 
 void TestColorSlot::slotRule_data()
 {
-    QTest::addColumn<int>("button");
+    QTest::addColumn<int>("button"); // 1 left, 2 right, 4 middle, added up
     QTest::addColumn<ColorSlot>("slot");
     QTest::newRow("left") << 1 << ColorSlot::Left;
     QTest::newRow("right") << 2 << ColorSlot::Right;
@@ -51,9 +54,10 @@ void TestColorSlot::slotRule()
 {
     QFETCH(int, button);
     QFETCH(ColorSlot, slot);
-    QCOMPARE(slotFor(button), slot);
+    const auto buttons = MouseButtons::fromInt(button);
+    QCOMPARE(slotFor(buttons), slot);
     // Picking and painting must agree on which slot a button means.
-    QCOMPARE(slotColorFor(button, Red, Blue), slot == ColorSlot::Left ? Red : Blue);
+    QCOMPARE(slotColorFor(buttons, Red, Blue), slot == ColorSlot::Left ? Red : Blue);
 }
 
 void TestColorSlot::eraser_data()
@@ -79,7 +83,7 @@ void TestColorSlot::eraser()
     QFETCH(Color, rightAfter);
     Surface picLeft = swatch(left);
     Surface picRight = swatch(right);
-    eraseSlot(button, picLeft, picRight);
+    eraseSlot(MouseButtons::fromInt(button), picLeft, picRight);
     QCOMPARE(picLeft.backColor(), leftAfter);
     QCOMPARE(picRight.backColor(), rightAfter);
 }
@@ -90,7 +94,7 @@ void TestColorSlot::storeShowsOnTheSwatch()
     Surface picLeft = swatch(Black);
     Surface picRight = swatch(TransparentColor);
     picRight.setWatcher(&watcher);
-    storeInSlot(2, Red, picLeft, picRight);
+    storeInSlot(MouseButton::Right, Red, picLeft, picRight);
     QCOMPARE(picRight.backColor(), Red);
     // The swatch's pixels follow, and it asks to be repainted whole.
     QCOMPARE(picRight.readPixel(0, 0), Red);
@@ -102,18 +106,18 @@ void TestColorSlot::storeShowsOnTheSwatch()
 void TestColorSlot::colorUnderFloors_data()
 {
     QTest::addColumn<QPointF>("pos");
-    QTest::addColumn<Color>("expected");
-    QTest::newRow("whole pixel") << QPointF(3, 0) << Blue;
-    QTest::newRow("just before the next pixel") << QPointF(3.99, 0.99) << Blue;
-    QTest::newRow("next pixel") << QPointF(4, 0) << Red;
-    QTest::newRow("left of the palette") << QPointF(-0.5, 0) << NoColor;
-    QTest::newRow("below the palette") << QPointF(0, 8) << NoColor;
+    QTest::addColumn<std::optional<Color>>("expected");
+    QTest::newRow("whole pixel") << QPointF(3, 0) << std::optional(Blue);
+    QTest::newRow("just before the next pixel") << QPointF(3.99, 0.99) << std::optional(Blue);
+    QTest::newRow("next pixel") << QPointF(4, 0) << std::optional(Red);
+    QTest::newRow("left of the palette") << QPointF(-0.5, 0) << std::optional<Color>();
+    QTest::newRow("below the palette") << QPointF(0, 8) << std::optional<Color>();
 }
 
 void TestColorSlot::colorUnderFloors()
 {
     QFETCH(QPointF, pos);
-    QFETCH(Color, expected);
+    QFETCH(std::optional<Color>, expected);
     Surface palette(QSize(8, 8), Red);
     palette.fillBox(0, 0, 3, 7, Blue);
     QCOMPARE(colorUnder(palette, pos), expected);
@@ -124,11 +128,11 @@ void TestColorSlot::pickOutsideChangesNothing()
     Surface palette(QSize(8, 8), Red);
     Surface picLeft = swatch(Black);
     Surface picRight = swatch(TransparentColor);
-    QVERIFY(!pickInto(1, palette, QPointF(8, 0), picLeft, picRight));
-    QVERIFY(!pickInto(2, palette, QPointF(0, -1), picLeft, picRight));
+    QVERIFY(!pickInto(MouseButton::Left, palette, QPointF(8, 0), picLeft, picRight));
+    QVERIFY(!pickInto(MouseButton::Right, palette, QPointF(0, -1), picLeft, picRight));
     QCOMPARE(picLeft.backColor(), Black);
     QCOMPARE(picRight.backColor(), TransparentColor);
-    QVERIFY(pickInto(2, palette, QPointF(7.5, 7.5), picLeft, picRight));
+    QVERIFY(pickInto(MouseButton::Right, palette, QPointF(7.5, 7.5), picLeft, picRight));
     QCOMPARE(picRight.backColor(), Red);
     QCOMPARE(picLeft.backColor(), Black);
 }

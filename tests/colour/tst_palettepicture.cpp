@@ -4,6 +4,7 @@
 #include "expectedcolours.h"
 #include "gridlines.h"
 
+#include <QDebug>
 #include <QRect>
 #include <QTest>
 
@@ -161,7 +162,7 @@ void TestPalettePicture::countedPatterns()
             const double share = double(part.count(colour) ? part.at(colour) : 0) / total;
             QVERIFY2(share >= 0.15 && share <= 0.35,
                      qPrintable(QStringLiteral("colour %1 has %2 of its pixels in one quarter")
-                                    .arg(colour, 6, 16, QChar(u'0'))
+                                    .arg(QDebug::toString(colour))
                                     .arg(share)));
         }
     }

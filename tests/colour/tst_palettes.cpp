@@ -6,6 +6,7 @@
 #include "expectedcolours.h"
 #include "gridlines.h"
 
+#include <QDebug>
 #include <QTest>
 
 #include <set>
@@ -71,8 +72,7 @@ void compareWithGrid(const Surface &s, const std::array<int, NX> &xs, const std:
                 QFAIL(qPrintable(QStringLiteral("pixel (%1, %2) is %3, not %4")
                                      .arg(x)
                                      .arg(y)
-                                     .arg(s.readPixel(x, y), 6, 16, QChar(u'0'))
-                                     .arg(expected, 6, 16, QChar(u'0'))));
+                                     .arg(QDebug::toString(s.readPixel(x, y)), QDebug::toString(expected))));
         }
     }
 }
@@ -160,7 +160,7 @@ void TestPalettes::palette16Picks()
     const Surface box = paintedBox16();
     Surface picLeft(QSize(19, 31), Black);
     Surface picRight(QSize(19, 31), TransparentColor);
-    QVERIFY(pickInto(button, box, pos, picLeft, picRight));
+    QVERIFY(pickInto(MouseButtons::fromInt(button), box, pos, picLeft, picRight));
     QCOMPARE(picLeft.backColor(), left);
     QCOMPARE(picRight.backColor(), right);
 }
@@ -235,7 +235,7 @@ void TestPalettes::palette256Picks()
     Surface picLeft(QSize(19, 31), rgbColor(1, 2, 3));
     Surface picRight(QSize(19, 31), rgbColor(4, 5, 6));
     const QPoint centre = gridlines::cellCentre(gridlines::Palette256, gridlines::Palette256, cell % 16, cell / 16);
-    QVERIFY(pickInto(button, s, QPointF(centre), picLeft, picRight));
+    QVERIFY(pickInto(MouseButtons::fromInt(button), s, QPointF(centre), picLeft, picRight));
     QCOMPARE((button == 1 ? picLeft : picRight).backColor(), expected);
     QCOMPARE((button == 1 ? picRight : picLeft).backColor(), button == 1 ? rgbColor(4, 5, 6) : rgbColor(1, 2, 3));
 }

@@ -3,13 +3,24 @@
 
 #include <QTest>
 
+#include <optional>
 #include <set>
+#include <type_traits>
 
 using namespace dotwren;
 
 using Cell = std::pair<int, int>;
 using Cells = std::vector<Cell>;
 Q_DECLARE_METATYPE(Cells)
+
+// A colour, a set of buttons and a brush size are each their own type: none
+// of them is taken for a number, nor for one another, without saying so.
+static_assert(!std::is_convertible_v<int, Color> && !std::is_convertible_v<quint32, Color>);
+static_assert(!std::is_convertible_v<std::optional<Color>, Color>);
+static_assert(!std::is_convertible_v<int, MouseButtons> && !std::is_convertible_v<Qt::MouseButtons, MouseButtons>);
+static_assert(!std::is_convertible_v<bool, BrushSize> && !std::is_convertible_v<int, BrushSize>);
+static_assert(!std::is_invocable_v<decltype(&paintStep), EditorSurfaces &, int, QPointF, Color, Color, bool>);
+static_assert(std::is_invocable_v<decltype(&paintStep), EditorSurfaces &, MouseButtons, QPointF, Color, Color, BrushSize>);
 
 namespace {
 
@@ -131,62 +142,69 @@ void TestBrush::cellOfFloors()
 
 void TestBrush::slotRule_data()
 {
-    QTest::addColumn<int>("buttons");
+    QTest::addColumn<MouseButtons>("buttons");
+    QTest::addColumn<int>("value"); // the sum the rule looks at: 1 left, 2 right, 4 middle
     QTest::addColumn<bool>("left");
-    QTest::newRow("left") << 1 << true;
-    QTest::newRow("right") << 2 << false;
-    QTest::newRow("middle") << 4 << false;
-    QTest::newRow("left and right held") << 3 << false;
-    QTest::newRow("left and middle held") << 5 << false;
+    const MouseButton left = MouseButton::Left, right = MouseButton::Right, middle = MouseButton::Middle;
+    QTest::newRow("left") << MouseButtons(left) << 1 << true;
+    QTest::newRow("right") << MouseButtons(right) << 2 << false;
+    QTest::newRow("middle") << MouseButtons(middle) << 4 << false;
+    QTest::newRow("left and right held") << (left | right) << 3 << false;
+    QTest::newRow("left and middle held") << (left | middle) << 5 << false;
+    QTest::newRow("all three held") << (left | right | middle) << 7 << false;
 }
 
 void TestBrush::slotRule()
 {
-    QFETCH(int, buttons);
+    QFETCH(MouseButtons, buttons);
+    QFETCH(int, value);
     QFETCH(bool, left);
+    QCOMPARE(buttons.toInt(), value);
     QCOMPARE(slotColorFor(buttons, Left, Right), left ? Left : Right);
 }
 
 void TestBrush::paintStep_data()
 {
     QTest::addColumn<QPointF>("pos");
-    QTest::addColumn<int>("buttons");
-    QTest::addColumn<bool>("thick");
+    QTest::addColumn<MouseButtons>("buttons");
+    QTest::addColumn<BrushSize>("size");
     QTest::addColumn<Cells>("cells");
+    const MouseButtons left(MouseButton::Left), right(MouseButton::Right);
+    const BrushSize thin = BrushSize::Thin, thick = BrushSize::Thick;
 
-    QTest::newRow("left at (0,0)") << QPointF(0, 0) << 1 << false << Cells{{0, 0}};
-    QTest::newRow("left at (11,11), same cell") << QPointF(11, 11) << 1 << false << Cells{{0, 0}};
-    QTest::newRow("left at (12,0)") << QPointF(12, 0) << 1 << false << Cells{{1, 0}};
-    QTest::newRow("right at (63,207)") << QPointF(63, 207) << 2 << false << Cells{{5, 17}};
-    QTest::newRow("last cell") << QPointF(383, 383) << 1 << false << Cells{{31, 31}};
-    QTest::newRow("thin, left of the canvas") << QPointF(-5, 30) << 1 << false << Cells{};
-    QTest::newRow("thick, left of the canvas") << QPointF(-5, 30) << 1 << true << Cells{{0, 2}, {0, 3}};
-    QTest::newRow("thick, above and left") << QPointF(-0.5, -0.5) << 1 << true << Cells{{0, 0}};
-    QTest::newRow("thick, far negative") << QPointF(-30, -30) << 1 << true << Cells{};
-    QTest::newRow("thick at (5,17)") << QPointF(63, 207) << 1 << true
+    QTest::newRow("left at (0,0)") << QPointF(0, 0) << left << thin << Cells{{0, 0}};
+    QTest::newRow("left at (11,11), same cell") << QPointF(11, 11) << left << thin << Cells{{0, 0}};
+    QTest::newRow("left at (12,0)") << QPointF(12, 0) << left << thin << Cells{{1, 0}};
+    QTest::newRow("right at (63,207)") << QPointF(63, 207) << right << thin << Cells{{5, 17}};
+    QTest::newRow("last cell") << QPointF(383, 383) << left << thin << Cells{{31, 31}};
+    QTest::newRow("thin, left of the canvas") << QPointF(-5, 30) << left << thin << Cells{};
+    QTest::newRow("thick, left of the canvas") << QPointF(-5, 30) << left << thick << Cells{{0, 2}, {0, 3}};
+    QTest::newRow("thick, above and left") << QPointF(-0.5, -0.5) << left << thick << Cells{{0, 0}};
+    QTest::newRow("thick, far negative") << QPointF(-30, -30) << left << thick << Cells{};
+    QTest::newRow("thick at (5,17)") << QPointF(63, 207) << left << thick
                                      << Cells{{5, 17}, {6, 17}, {5, 18}, {6, 18}};
     // The cells beyond the edge land only in the preview's 65th column and row.
-    QTest::newRow("thick at (31,31)") << QPointF(380, 380) << 1 << true
+    QTest::newRow("thick at (31,31)") << QPointF(380, 380) << left << thick
                                       << Cells{{31, 31}, {32, 31}, {31, 32}, {32, 32}};
-    QTest::newRow("drag just right of the canvas") << QPointF(390, 100) << 1 << false << Cells{{32, 8}};
-    QTest::newRow("drag far below the canvas") << QPointF(100, 500) << 1 << false << Cells{};
+    QTest::newRow("drag just right of the canvas") << QPointF(390, 100) << left << thin << Cells{{32, 8}};
+    QTest::newRow("drag far below the canvas") << QPointF(100, 500) << left << thin << Cells{};
 }
 
 void TestBrush::paintStep()
 {
     QFETCH(QPointF, pos);
-    QFETCH(int, buttons);
-    QFETCH(bool, thick);
+    QFETCH(MouseButtons, buttons);
+    QFETCH(BrushSize, size);
     QFETCH(Cells, cells);
     EditorSurfaces s;
-    QVERIFY(dotwren::paintStep(s, buttons, pos, Left, Right, thick));
+    QVERIFY(dotwren::paintStep(s, buttons, pos, Left, Right, size));
     expectCells(s, cells, slotColorFor(buttons, Left, Right));
 }
 
 void TestBrush::noButtonPaintsNothing()
 {
     EditorSurfaces s;
-    QVERIFY(!dotwren::paintStep(s, 0, QPointF(50, 50), Left, Right, true));
+    QVERIFY(!dotwren::paintStep(s, MouseButtons(), QPointF(50, 50), Left, Right, BrushSize::Thick));
     expectCells(s, {}, Left);
 }
 
@@ -196,7 +214,7 @@ void TestBrush::largerImageTakesPixelsBeyondTheCanvas()
     QImage big(40, 40, QImage::Format_RGB32);
     big.fill(toQRgb(TransparentColor));
     s.picMonitor.placePicture(big);
-    dotwren::paintStep(s, 1, QPointF(12 * 33 + 3, 12 * 2), Left, Right, false);
+    dotwren::paintStep(s, MouseButton::Left, QPointF(12 * 33 + 3, 12 * 2), Left, Right, BrushSize::Thin);
     QCOMPARE(s.picMonitor.readPixel(33, 2), Left);
     QCOMPARE(s.PicEdit.readPixel(383, 30), TransparentColor);
 }
@@ -207,9 +225,9 @@ void TestBrush::smallerImageLosesPixelsOutsideIt()
     QImage small(16, 16, QImage::Format_RGB32);
     small.fill(toQRgb(TransparentColor));
     s.picMonitor.placePicture(small);
-    dotwren::paintStep(s, 1, QPointF(12 * 20 + 5, 12 * 20 + 5), Left, Right, false);
+    dotwren::paintStep(s, MouseButton::Left, QPointF(12 * 20 + 5, 12 * 20 + 5), Left, Right, BrushSize::Thin);
     QCOMPARE(s.picMonitor.size(), QSize(16, 16));
-    QCOMPARE(s.picMonitor.readPixel(20, 20), NoColor);
+    QCOMPARE(s.picMonitor.readPixel(20, 20), std::nullopt);
     QCOMPARE(s.PicEdit.readPixel(12 * 20 + 5, 12 * 20 + 5), Left);
     QCOMPARE(s.PicMon_L.readPixel(40, 40), Left);
 }

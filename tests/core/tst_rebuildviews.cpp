@@ -50,7 +50,7 @@ void TestRebuildViews::viewsFollowTheImage()
 {
     EditorSurfaces s;
     // Painted before: all of it is replaced, even where the picture is back colour.
-    paintStep(s, 1, QPointF(30, 30), rgbColor(1, 2, 3), 0, true);
+    paintStep(s, MouseButton::Left, QPointF(30, 30), rgbColor(1, 2, 3), rgbColor(0, 0, 0), BrushSize::Thick);
     QImage picture = randomPicture(QSize(32, 32));
     picture.setPixel(2, 2, toQRgb(TransparentColor));
     s.picMonitor.placePicture(picture);
@@ -67,7 +67,7 @@ void TestRebuildViews::viewsFollowTheImage()
 void TestRebuildViews::smallerImageShowsEmptyCells()
 {
     EditorSurfaces s;
-    paintStep(s, 1, QPointF(300, 300), rgbColor(9, 9, 9), 0, false);
+    paintStep(s, MouseButton::Left, QPointF(300, 300), rgbColor(9, 9, 9), rgbColor(0, 0, 0), BrushSize::Thin);
     const QImage picture = randomPicture(QSize(16, 16));
     s.picMonitor.placePicture(picture);
     RebuildViews(s);

@@ -7,6 +7,10 @@
 
 using namespace dotwren;
 
+namespace {
+constexpr Color Black = rgbColor(0, 0, 0);
+}
+
 class TestSurface : public QObject
 {
     Q_OBJECT
@@ -29,11 +33,11 @@ private slots:
 void TestSurface::standardColors_data()
 {
     QTest::addColumn<int>("index");
-    QTest::addColumn<Color>("stored"); // as &H00BBGGRR
+    QTest::addColumn<quint32>("stored"); // as &H00BBGGRR
     QTest::addColumn<QColor>("rgb");
     const struct
     {
-        Color stored;
+        quint32 stored;
         QColor rgb;
     } colours[16] = {
         {0x00000000, QColor(0, 0, 0)},       {0x00800000, QColor(0, 0, 128)},     {0x00008000, QColor(0, 128, 0)},
@@ -50,10 +54,11 @@ void TestSurface::standardColors_data()
 void TestSurface::standardColors()
 {
     QFETCH(int, index);
-    QFETCH(Color, stored);
+    QFETCH(quint32, stored);
     QFETCH(QColor, rgb);
     const Color c = StandardColors[std::size_t(index)];
-    QCOMPARE(c, stored);
+    QCOMPARE(c.bbggrr(), stored);
+    QCOMPARE(c, Color(stored));
     QCOMPARE(QColor::fromRgb(toQRgb(c)), rgb);
     QCOMPARE(fromQRgb(rgb.rgb()), c);
 }
@@ -64,9 +69,9 @@ void TestSurface::freshSurfaceReadsBackColour()
     for (int y = 0; y < 32; ++y)
         for (int x = 0; x < 32; ++x)
             QCOMPARE(s.readPixel(x, y), TransparentColor);
-    QCOMPARE(s.readPixel(32, 0), NoColor);
-    QCOMPARE(s.readPixel(0, 32), NoColor);
-    QCOMPARE(s.readPixel(-1, 0), NoColor);
+    QCOMPARE(s.readPixel(32, 0), std::nullopt);
+    QCOMPARE(s.readPixel(0, 32), std::nullopt);
+    QCOMPARE(s.readPixel(-1, 0), std::nullopt);
 }
 
 static int countColour(const Surface &s, Color c)
@@ -110,22 +115,22 @@ void TestSurface::fillBox()
 void TestSurface::outlineBoxDrawsOnlyTheBorder()
 {
     Surface s(QSize(20, 20), TransparentColor);
-    s.outlineBox(2, 2, 6, 5, 0);
-    QCOMPARE(countColour(s, 0), 2 * 5 + 2 * 2);
-    QCOMPARE(s.readPixel(2, 2), 0);
-    QCOMPARE(s.readPixel(6, 5), 0);
+    s.outlineBox(2, 2, 6, 5, Black);
+    QCOMPARE(countColour(s, Black), 2 * 5 + 2 * 2);
+    QCOMPARE(s.readPixel(2, 2), Black);
+    QCOMPARE(s.readPixel(6, 5), Black);
     QCOMPARE(s.readPixel(4, 3), TransparentColor);
 }
 
 void TestSurface::writesOutsideAreClipped()
 {
     Surface s(QSize(32, 32), TransparentColor);
-    s.setPixel(32, 0, 0);
-    s.setPixel(0, -1, 0);
-    s.setPixel(-1, -1, 0);
+    s.setPixel(32, 0, Black);
+    s.setPixel(0, -1, Black);
+    s.setPixel(-1, -1, Black);
     QCOMPARE(countColour(s, TransparentColor), 32 * 32);
-    s.setPixel(31, 31, 0);
-    QCOMPARE(s.readPixel(31, 31), 0);
+    s.setPixel(31, 31, Black);
+    QCOMPARE(s.readPixel(31, 31), Black);
 }
 
 void TestSurface::placePicture_data()
@@ -145,7 +150,7 @@ void TestSurface::placePicture()
     QFETCH(QSize, pictureSize);
     QFETCH(QSize, expectedSize);
     Surface s(QSize(32, 32), TransparentColor, autoSize ? Surface::Sizing::AutoSize : Surface::Sizing::Fixed);
-    s.setPixel(3, 3, 0); // a drawing that placing a picture removes
+    s.setPixel(3, 3, Black); // a drawing that placing a picture removes
     QImage picture;
     if (pictureSize.isValid()) {
         picture = QImage(pictureSize, QImage::Format_ARGB32);
@@ -162,7 +167,7 @@ void TestSurface::placePicture()
     QCOMPARE(s.readPixel(0, 0), rgbColor(255, 0, 0));
     QCOMPARE(s.readPixel(1, 1), TransparentColor);
     QCOMPARE(s.readPixel(3, 3), rgbColor(255, 0, 0));
-    QCOMPARE(s.readPixel(expectedSize.width(), 0), NoColor);
+    QCOMPARE(s.readPixel(expectedSize.width(), 0), std::nullopt);
 }
 
 void TestSurface::clearKeepsTheBackgroundPicture()
@@ -171,7 +176,7 @@ void TestSurface::clearKeepsTheBackgroundPicture()
     QImage picture(4, 4, QImage::Format_RGB32);
     picture.fill(qRgb(0, 0, 255));
     s.placePicture(picture);
-    s.setPixel(0, 0, 0);
+    s.setPixel(0, 0, Black);
     s.clear();
     QCOMPARE(s.readPixel(0, 0), rgbColor(0, 0, 255));
     s.placePicture(QImage()); // removes the picture, keeps the size
@@ -184,12 +189,12 @@ void TestSurface::watcherGetsTheTouchedRectangle()
     RecordingWatcher watcher;
     Surface s(QSize(32, 32), TransparentColor);
     s.setWatcher(&watcher);
-    s.fillBox(30, 30, 40, 40, 0);
-    s.setPixel(50, 50, 0); // clipped: nothing to repaint
-    s.setPixel(1, 2, 0);
+    s.fillBox(30, 30, 40, 40, Black);
+    s.setPixel(50, 50, Black); // clipped: nothing to repaint
+    s.setPixel(1, 2, Black);
     QCOMPARE(watcher.changed, (QList<QRect>{QRect(30, 30, 2, 2), QRect(1, 2, 1, 1)}));
     s.setWatcher(nullptr);
-    s.setPixel(3, 3, 0);
+    s.setPixel(3, 3, Black);
     QCOMPARE(watcher.changed.size(), 2);
 }
 

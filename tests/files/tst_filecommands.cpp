@@ -35,7 +35,7 @@ enum class Command { Open, SaveIcon, SaveBitmap, Overwrite };
 // Paints one cell with the real brush, as a left click on the canvas would.
 void paintCell(EditorSurfaces &s, int x, int y, Color c)
 {
-    QVERIFY(paintStep(s, MouseButtons::Left, QPointF(12 * x + 6, 12 * y + 6), c, TransparentColor, false));
+    QVERIFY(paintStep(s, MouseButton::Left, QPointF(12 * x + 6, 12 * y + 6), c, TransparentColor, BrushSize::Thin));
 }
 
 struct Views

@@ -369,7 +369,8 @@ void TestSaveFaults::faults()
     QCOMPARE(commands.open(), Result::Done);
     if (command == Command::Overwrite) {
         // The opened picture is painted on, so a written file differs from the old one.
-        QVERIFY(paintStep(surfaces, MouseButtons::Left, QPointF(6, 6), rgbColor(255, 255, 0), TransparentColor, false));
+        QVERIFY(paintStep(surfaces, MouseButton::Left, QPointF(6, 6), rgbColor(255, 255, 0), TransparentColor,
+                          BrushSize::Thin));
     }
     QVERIFY(prompts.messages.isEmpty());
     const QImage image = surfaces.picMonitor.raster();

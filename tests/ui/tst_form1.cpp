@@ -354,13 +354,13 @@ void TestForm1::thickBrushIsReadAtEveryEvent()
     QVERIFY(w->ChkFuto->isChecked());
     QTest::mousePress(w->PicEdit, Qt::LeftButton, {}, canvas(12 * 31 + 3, 12 * 31 + 3));
     auto &img = w->image();
-    QCOMPARE(img.picMonitor.readPixel(31, 31), 0);
-    QCOMPARE(img.PicMon_L.readPixel(64, 64), 0);
-    QCOMPARE(img.PicMon_L.readPixel(62, 64), 0);
+    QCOMPARE(img.picMonitor.readPixel(31, 31), rgbColor(0, 0, 0));
+    QCOMPARE(img.PicMon_L.readPixel(64, 64), rgbColor(0, 0, 0));
+    QCOMPARE(img.PicMon_L.readPixel(62, 64), rgbColor(0, 0, 0));
     QTest::mouseRelease(w->PicEdit, Qt::LeftButton, {}, canvas(12 * 31 + 3, 12 * 31 + 3));
     QTest::mouseClick(w->ChkFuto, Qt::LeftButton);
     QTest::mousePress(w->PicEdit, Qt::LeftButton, {}, canvas(3, 3));
-    QCOMPARE(img.picMonitor.readPixel(0, 0), 0);
+    QCOMPARE(img.picMonitor.readPixel(0, 0), rgbColor(0, 0, 0));
     QCOMPARE(img.picMonitor.readPixel(1, 0), TransparentColor);
 }
 
@@ -383,7 +383,7 @@ void TestForm1::readoutKeepsLastCellOutsideTheGrid()
     QCOMPARE(w->LblPoint->text(), QStringLiteral("(31,0)"));
     sendMove(w->PicEdit, canvas(-3, -3), Qt::LeftButton);
     QCOMPARE(w->LblPoint->text(), QStringLiteral("(31,0)"));
-    QCOMPARE(w->image().PicMon_L.readPixel(64, 0), 0); // cell (32, 0) reaches the 65th column
+    QCOMPARE(w->image().PicMon_L.readPixel(64, 0), rgbColor(0, 0, 0)); // cell (32, 0) reaches the 65th column
 }
 
 void TestForm1::pressesOnTheCanvasBorder_data()
@@ -968,7 +968,7 @@ void TestForm1::shortcutsRunTheFileCommands()
     QTest::keyClick(w, Qt::Key_O, Qt::ControlModifier);
     QCOMPARE(prompts.dialogs.size(), 1);
     QVERIFY(!prompts.dialogs[0].saving);
-    paintStep(w->image(), 1, QPointF(5, 5), 0, 0, false);
+    paintStep(w->image(), MouseButton::Left, QPointF(5, 5), rgbColor(0, 0, 0), rgbColor(0, 0, 0), BrushSize::Thin);
     QTest::keyClick(w, Qt::Key_N, Qt::ControlModifier);
     QCOMPARE(w->image().picMonitor.readPixel(0, 0), TransparentColor);
     QCOMPARE(w->image().PicEdit.readPixel(5, 5), TransparentColor);

@@ -28,7 +28,8 @@ void TestScale::canvasGridStaysUniform()
     const Color red = rgbColor(255, 0, 0), blue = rgbColor(0, 0, 255);
     for (int cy = 0; cy < 32; ++cy)
         for (int cx = 0; cx < 32; ++cx)
-            paintStep(w.image(), 1, QPointF(12 * cx + 5, 12 * cy + 5), (cx + cy) % 2 ? red : blue, 0, false);
+            paintStep(w.image(), MouseButton::Left, QPointF(12 * cx + 5, 12 * cy + 5), (cx + cy) % 2 ? red : blue,
+                      rgbColor(0, 0, 0), BrushSize::Thin);
 
     const QImage shot = w.PicEdit->grab().toImage().convertToFormat(QImage::Format_RGB32);
     const qreal f = w.PicEdit->devicePixelRatioF();
