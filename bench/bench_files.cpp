@@ -125,10 +125,22 @@ void openPicture(benchmark::State &state, const QString &path)
     setFileBytes(state, path);
 }
 
-void BM_OpenBmp_QImageReader(benchmark::State &state) { readWithQt(state, bigBitmapFile()); }
-void BM_OpenBmp_loadPicture(benchmark::State &state) { openPicture(state, bigBitmapFile()); }
-void BM_OpenPng_QImageReader(benchmark::State &state) { readWithQt(state, bigPngFile()); }
-void BM_OpenPng_loadPicture(benchmark::State &state) { openPicture(state, bigPngFile()); }
+void BM_OpenBmp_QImageReader(benchmark::State &state)
+{
+    readWithQt(state, bigBitmapFile());
+}
+void BM_OpenBmp_loadPicture(benchmark::State &state)
+{
+    openPicture(state, bigBitmapFile());
+}
+void BM_OpenPng_QImageReader(benchmark::State &state)
+{
+    readWithQt(state, bigPngFile());
+}
+void BM_OpenPng_loadPicture(benchmark::State &state)
+{
+    openPicture(state, bigPngFile());
+}
 BENCHMARK(BM_OpenBmp_QImageReader)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenBmp_loadPicture)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenPng_QImageReader)->Unit(benchmark::kMillisecond);
@@ -159,7 +171,10 @@ qsizetype bigBitmapSize()
     return 54 + qsizetype(Side) * 3 * Side;
 }
 
-void BM_SaveBmp_PlainWrite(benchmark::State &state) { plainWrite(state, "plain.bmp", bigBitmapSize()); }
+void BM_SaveBmp_PlainWrite(benchmark::State &state)
+{
+    plainWrite(state, "plain.bmp", bigBitmapSize());
+}
 BENCHMARK(BM_SaveBmp_PlainWrite)->Unit(benchmark::kMillisecond);
 
 // The atomic save alone (temporary file, data sync, rename), of bytes already
@@ -223,7 +238,10 @@ QImage iconPicture()
     return image;
 }
 
-void BM_SaveIco_PlainWrite(benchmark::State &state) { plainWrite(state, "plain.ico", IconFileSize); }
+void BM_SaveIco_PlainWrite(benchmark::State &state)
+{
+    plainWrite(state, "plain.ico", IconFileSize);
+}
 BENCHMARK(BM_SaveIco_PlainWrite);
 
 // The atomic save of an icon's 766 bytes: nearly all of what WriteIconFile costs
@@ -293,18 +311,19 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     using bench::Comparison;
-    return bench::runWithRatios(argc, argv,
-                                {
-                                    {"Open 4096x4096 BMP", "BM_OpenBmp_loadPicture", "BM_OpenBmp_QImageReader", 1.2},
-                                    {"Open 4096x4096 PNG", "BM_OpenPng_loadPicture", "BM_OpenPng_QImageReader", 1.2},
-                                    {"WriteBitmapFile 4096x4096", "BM_SaveBmp_WriteBitmapFile", "BM_SaveBmp_PlainWrite", 2.0},
-                                    {"atomic save of the same bytes", "BM_SaveBmp_AtomicWrite", "BM_SaveBmp_PlainWrite", 0},
-                                    {"WriteBitmapFile vs that atomic save", "BM_SaveBmp_WriteBitmapFile", "BM_SaveBmp_AtomicWrite", 0},
-                                    {"encodeBitmap 4096x4096", "BM_SaveBmp_encodeBitmap", "BM_SaveBmp_PlainWrite", 0},
-                                    {"encodeBitmap vs copying its bytes", "BM_SaveBmp_encodeBitmap", "BM_SaveBmp_CopyBytes", 0},
-                                    {"WriteIconFile 32x32", "BM_SaveIco_WriteIconFile", "BM_SaveIco_PlainWrite", 0},
-                                    {"WriteIconFile vs the atomic save alone", "BM_SaveIco_WriteIconFile", "BM_SaveIco_AtomicWrite", 0},
-                                    {"encodeIcon(makeIcon) 32x32", "BM_SaveIco_encodeIcon", "BM_SaveIco_PlainWrite", 0},
-                                    {"RebuildViews", "BM_RebuildViews", "BM_RebuildViews_FillViews", 0},
-                                });
+    return bench::runWithRatios(
+        argc, argv,
+        {
+            {"Open 4096x4096 BMP", "BM_OpenBmp_loadPicture", "BM_OpenBmp_QImageReader", 1.2},
+            {"Open 4096x4096 PNG", "BM_OpenPng_loadPicture", "BM_OpenPng_QImageReader", 1.2},
+            {"WriteBitmapFile 4096x4096", "BM_SaveBmp_WriteBitmapFile", "BM_SaveBmp_PlainWrite", 2.0},
+            {"atomic save of the same bytes", "BM_SaveBmp_AtomicWrite", "BM_SaveBmp_PlainWrite", 0},
+            {"WriteBitmapFile vs that atomic save", "BM_SaveBmp_WriteBitmapFile", "BM_SaveBmp_AtomicWrite", 0},
+            {"encodeBitmap 4096x4096", "BM_SaveBmp_encodeBitmap", "BM_SaveBmp_PlainWrite", 0},
+            {"encodeBitmap vs copying its bytes", "BM_SaveBmp_encodeBitmap", "BM_SaveBmp_CopyBytes", 0},
+            {"WriteIconFile 32x32", "BM_SaveIco_WriteIconFile", "BM_SaveIco_PlainWrite", 0},
+            {"WriteIconFile vs the atomic save alone", "BM_SaveIco_WriteIconFile", "BM_SaveIco_AtomicWrite", 0},
+            {"encodeIcon(makeIcon) 32x32", "BM_SaveIco_encodeIcon", "BM_SaveIco_PlainWrite", 0},
+            {"RebuildViews", "BM_RebuildViews", "BM_RebuildViews_FillViews", 0},
+        });
 }

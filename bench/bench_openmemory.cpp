@@ -64,8 +64,8 @@ QString tinyHugeGif()
         put16(out, GifSide);
         put16(out, GifSide);
         out.append('\0');
-        out.append('\2');                  // minimum code size
-        out.append("\2\x44\x01\0", 4);     // clear, pixel 0, end
+        out.append('\2');              // minimum code size
+        out.append("\2\x44\x01\0", 4); // clear, pixel 0, end
         out.append(';');
         const QString p = folder().filePath(QStringLiteral("tiny-huge.gif"));
         QFile f(p);
@@ -170,10 +170,22 @@ void openWithCommand(benchmark::State &state, const QString &path, qint64 pixels
 constexpr qint64 GifPixels = qint64(GifSide) * GifSide;
 constexpr qint64 BitmapPixels = qint64(BitmapSide) * BitmapSide;
 
-void BM_PeakTinyHugeGif_QImageReader(benchmark::State &state) { readWithQt(state, tinyHugeGif(), GifPixels); }
-void BM_PeakTinyHugeGif_Open(benchmark::State &state) { openWithCommand(state, tinyHugeGif(), GifPixels); }
-void BM_PeakBitmap4096_QImageReader(benchmark::State &state) { readWithQt(state, bigBitmap(), BitmapPixels); }
-void BM_PeakBitmap4096_Open(benchmark::State &state) { openWithCommand(state, bigBitmap(), BitmapPixels); }
+void BM_PeakTinyHugeGif_QImageReader(benchmark::State &state)
+{
+    readWithQt(state, tinyHugeGif(), GifPixels);
+}
+void BM_PeakTinyHugeGif_Open(benchmark::State &state)
+{
+    openWithCommand(state, tinyHugeGif(), GifPixels);
+}
+void BM_PeakBitmap4096_QImageReader(benchmark::State &state)
+{
+    readWithQt(state, bigBitmap(), BitmapPixels);
+}
+void BM_PeakBitmap4096_Open(benchmark::State &state)
+{
+    openWithCommand(state, bigBitmap(), BitmapPixels);
+}
 
 BENCHMARK(BM_PeakTinyHugeGif_QImageReader)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PeakTinyHugeGif_Open)->Unit(benchmark::kMillisecond);

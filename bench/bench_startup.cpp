@@ -96,8 +96,8 @@ public:
         int fds[2];
         if (pipe(fds) != 0)
             return;
-        const std::vector<std::string> args = {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                                               "1024x768x24", "-nolisten", "tcp"};
+        const std::vector<std::string> args = {
+            "Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24", "-nolisten", "tcp"};
         std::vector<std::string> env;
         for (char **e = environ; *e; ++e)
             env.emplace_back(*e);
@@ -131,10 +131,9 @@ public:
             return;
         }
         m_damageEvent = damage->first_event + XCB_DAMAGE_NOTIFY;
-        free(xcb_damage_query_version_reply(m_connection,
-                                            xcb_damage_query_version(m_connection, XCB_DAMAGE_MAJOR_VERSION,
-                                                                     XCB_DAMAGE_MINOR_VERSION),
-                                            nullptr));
+        free(xcb_damage_query_version_reply(
+            m_connection, xcb_damage_query_version(m_connection, XCB_DAMAGE_MAJOR_VERSION, XCB_DAMAGE_MINOR_VERSION),
+            nullptr));
         m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
         const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
         xcb_change_window_attributes(m_connection, m_root, XCB_CW_EVENT_MASK, &mask);
@@ -287,8 +286,8 @@ Launch launch(const std::string &program)
                 }
             } else if (type == XCB_CONFIGURE_NOTIFY) {
                 auto *e = reinterpret_cast<xcb_configure_notify_event_t *>(event);
-                if (auto w = windows.find(e->window); w != windows.end()
-                    && (w->second.width != e->width || w->second.height != e->height)) {
+                if (auto w = windows.find(e->window);
+                    w != windows.end() && (w->second.width != e->width || w->second.height != e->height)) {
                     w->second.width = e->width;
                     w->second.height = e->height;
                     w->second.resetCoverage();

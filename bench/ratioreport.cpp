@@ -77,11 +77,12 @@ void RatioReporter::Finalize()
             header = true;
         }
         char line[512];
-        std::snprintf(line, sizeof line, "  %-40s %10s  baseline %10s  ratio %5.2f", c.row.c_str(), formatTime(s).c_str(),
-                      formatTime(b).c_str(), b > 0 ? s / b : 0.0);
+        std::snprintf(line, sizeof line, "  %-40s %10s  baseline %10s  ratio %5.2f", c.row.c_str(),
+                      formatTime(s).c_str(), formatTime(b).c_str(), b > 0 ? s / b : 0.0);
         out << line;
         if (c.target > 0) {
-            std::snprintf(line, sizeof line, "  (target <= %.2f: %s)", c.target, b > 0 && s / b <= c.target ? "met" : "MISSED");
+            std::snprintf(line, sizeof line, "  (target <= %.2f: %s)", c.target,
+                          b > 0 && s / b <= c.target ? "met" : "MISSED");
             out << line;
         }
         out << "  [" << sRuns << " x " << bRuns << " runs]\n";

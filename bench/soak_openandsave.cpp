@@ -43,7 +43,8 @@ long residentKb()
 
 int openDescriptors()
 {
-    return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size());
+    return int(
+        QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size());
 }
 
 QImage pattern(int w, int h)
@@ -70,7 +71,7 @@ bool cycle(FileCommands &commands, ScriptedPrompts &prompts, EditorSurfaces &sur
     if (commands.open() != FileCommands::Result::Done)
         return false;
     paintStep(surfaces, MouseButton::Left, QPointF(6 + 12 * (i % 32), 6), rgbColor(i & 0xFF, 0, 0), TransparentColor,
-                  BrushSize::Thin);
+              BrushSize::Thin);
     if (commands.overwriteSave() != FileCommands::Result::Done)
         return false;
     prompts.answer(copy);
@@ -135,6 +136,7 @@ int main(int argc, char **argv)
     bitmapFile.close();
 
     const bool iconsFlat = soak("32 x 32 icon", icon, dir.filePath(QStringLiteral("copy.ico")), iconCycles, true);
-    const bool bitmapsFlat = soak("4096 x 4096 bitmap", bitmap, dir.filePath(QStringLiteral("copy.bmp")), bitmapCycles, false);
+    const bool bitmapsFlat = soak("4096 x 4096 bitmap", bitmap, dir.filePath(QStringLiteral("copy.bmp")), bitmapCycles,
+                                  false);
     return iconsFlat && bitmapsFlat ? 0 : 1;
 }

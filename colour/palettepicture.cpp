@@ -80,7 +80,10 @@ void spread(Surface &s, int k, std::initializer_list<Share> shares)
     }
 }
 
-bool odd(int v) { return (v & 1) != 0; }
+bool odd(int v)
+{
+    return (v & 1) != 0;
+}
 
 } // namespace
 

@@ -45,9 +45,18 @@ constexpr Color rgbColor(int r, int g, int b)
     return Color(quint32(r & 0xFF) | (quint32(g & 0xFF) << 8) | (quint32(b & 0xFF) << 16));
 }
 
-constexpr int redOf(Color c) { return c.red(); }
-constexpr int greenOf(Color c) { return c.green(); }
-constexpr int blueOf(Color c) { return c.blue(); }
+constexpr int redOf(Color c)
+{
+    return c.red();
+}
+constexpr int greenOf(Color c)
+{
+    return c.green();
+}
+constexpr int blueOf(Color c)
+{
+    return c.blue();
+}
 
 /// Opaque QRgb (0xFFRRGGBB) for drawing.
 constexpr QRgb toQRgb(Color c)
@@ -67,10 +76,10 @@ QDebug operator<<(QDebug debug, const std::optional<Color> &c);
 
 /// The sixteen colours an icon can hold, in the order of its colour table.
 inline constexpr std::array<Color, 16> StandardColors = {
-    rgbColor(0, 0, 0),       rgbColor(0, 0, 128),     rgbColor(0, 128, 0),   rgbColor(0, 128, 128),
-    rgbColor(128, 0, 0),     rgbColor(128, 0, 128),   rgbColor(128, 128, 0), rgbColor(192, 192, 192),
-    rgbColor(128, 128, 128), rgbColor(0, 0, 255),     rgbColor(0, 255, 0),   rgbColor(0, 255, 255),
-    rgbColor(255, 0, 0),     rgbColor(255, 0, 255),   rgbColor(255, 255, 0), rgbColor(255, 255, 255),
+    rgbColor(0, 0, 0),       rgbColor(0, 0, 128),   rgbColor(0, 128, 0),   rgbColor(0, 128, 128),
+    rgbColor(128, 0, 0),     rgbColor(128, 0, 128), rgbColor(128, 128, 0), rgbColor(192, 192, 192),
+    rgbColor(128, 128, 128), rgbColor(0, 0, 255),   rgbColor(0, 255, 0),   rgbColor(0, 255, 255),
+    rgbColor(255, 0, 0),     rgbColor(255, 0, 255), rgbColor(255, 255, 0), rgbColor(255, 255, 255),
 };
 
 /// Light grey: the back colour of every image surface, and transparent in a written icon.

@@ -15,11 +15,11 @@ struct EditorSurfaces
     static constexpr int PreviewPitch = 2;
 
     /// The sizes the three surfaces start with.
-    static constexpr QSize CanvasSize{ImageCells * CellPitch, ImageCells * CellPitch};
+    static constexpr QSize CanvasSize{ImageCells * CellPitch, ImageCells *CellPitch};
     static constexpr QSize ImageSize{ImageCells, ImageCells};
     // One column and row more than the image needs; a thick brush just past
     // the edge still reaches them.
-    static constexpr QSize PreviewSize{ImageCells * PreviewPitch + 1, ImageCells * PreviewPitch + 1};
+    static constexpr QSize PreviewSize{ImageCells * PreviewPitch + 1, ImageCells *PreviewPitch + 1};
 
     Surface PicEdit{CanvasSize, TransparentColor, Surface::Sizing::Fixed};
     Surface picMonitor{ImageSize, TransparentColor, Surface::Sizing::AutoSize};

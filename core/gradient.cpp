@@ -41,7 +41,8 @@ QImage bandGradient(QSize size, const std::function<Color(int band)> &bandColor)
     return image;
 }
 
-void paintBandGradient(QPainter &painter, const QRect &dirty, QSize size, const std::function<Color(int band)> &bandColor)
+void paintBandGradient(QPainter &painter, const QRect &dirty, QSize size,
+                       const std::function<Color(int band)> &bandColor)
 {
     for (int j = 0; j < 256; ++j) {
         const Rows rows = bandRows(j, size.height());

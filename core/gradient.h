@@ -18,6 +18,7 @@ QImage bandGradient(QSize size, const std::function<Color(int band)> &bandColor)
 
 /// Paints the same gradient straight onto `painter`, only the bands that meet
 /// the rows of `dirty`: for a background that needs no image of its own.
-void paintBandGradient(QPainter &painter, const QRect &dirty, QSize size, const std::function<Color(int band)> &bandColor);
+void paintBandGradient(QPainter &painter, const QRect &dirty, QSize size,
+                       const std::function<Color(int band)> &bandColor);
 
 } // namespace dotwren

@@ -59,17 +59,17 @@ QByteArray headers(const Layout &l)
     out.u32(PixelOffset);              // bfOffBits: where the pixels start
 
     // BITMAPINFOHEADER
-    out.u32(InfoHeaderSize);   // biSize
+    out.u32(InfoHeaderSize);    // biSize
     out.u32(quint32(l.width));  // biWidth
     out.u32(quint32(l.height)); // biHeight: positive, so rows run bottom-up
-    out.u16(1);                // biPlanes
-    out.u16(24);               // biBitCount
-    out.u32(0);                // biCompression: BI_RGB, none
-    out.u32(pixelBytes);       // biSizeImage
-    out.u32(0);                // biXPelsPerMeter
-    out.u32(0);                // biYPelsPerMeter
-    out.u32(0);                // biClrUsed: no colour table
-    out.u32(0);                // biClrImportant
+    out.u16(1);                 // biPlanes
+    out.u16(24);                // biBitCount
+    out.u32(0);                 // biCompression: BI_RGB, none
+    out.u32(pixelBytes);        // biSizeImage
+    out.u32(0);                 // biXPelsPerMeter
+    out.u32(0);                 // biYPelsPerMeter
+    out.u32(0);                 // biClrUsed: no colour table
+    out.u32(0);                 // biClrImportant
     return out.bytes();
 }
 
@@ -169,7 +169,8 @@ private:
             QByteArray &buffer = m_buffers[slot];
             if (buffer.isEmpty())
                 buffer = QByteArray(m_rowsPerPiece * m_layout.rowSize, Qt::Uninitialized);
-            encodeRows(m_image, m_layout, piece * m_rowsPerPiece, rowsIn(piece), reinterpret_cast<uchar *>(buffer.data()));
+            encodeRows(m_image, m_layout, piece * m_rowsPerPiece, rowsIn(piece),
+                       reinterpret_cast<uchar *>(buffer.data()));
             {
                 std::lock_guard lock(m_mutex);
                 m_ready[slot] = piece;

@@ -125,8 +125,7 @@ FileCommands::Result FileCommands::overwriteSave()
         m_prompts.message(QStringLiteral("この種類のファイルには上書き保存できないので，名前を付けて保存してね！"),
                           MessageIcon::Information);
         return Result::NeedsName;
-    case OverwriteFormat::Bitmap:
-        break;
+    case OverwriteFormat::Bitmap: break;
     }
     return reportWrite(WriteBitmapFile(m_surfaces.picMonitor, m_filePath), BitmapKind, m_filePath);
 }

@@ -6,7 +6,7 @@ namespace dotwren {
 
 /// What the overwrite save writes to a path.
 enum class OverwriteFormat {
-    NoName, ///< the file's name has no "."; the user is asked to save with a name
+    NoName,      ///< the file's name has no "."; the user is asked to save with a name
     Icon,        ///< the name ends in ".ico", in any case
     Bitmap,      ///< ".bmp" or ".dib", in any case, or nothing after a final "."
     Unsupported, ///< any other extension: Dotwren writes no such file

@@ -32,10 +32,22 @@ LoadedPicture failure(QString reason)
     return {QImage(), std::move(reason)};
 }
 
-QString damaged() { return QStringLiteral("画像のデータが壊れているか、途中で切れています。"); }
-QString cutShort() { return QStringLiteral("ファイルが途中で切れています。"); }
-QString iconDamaged() { return QStringLiteral("アイコンのファイルが壊れています。"); }
-QString notAPicture() { return QStringLiteral("画像のファイルではないか、読めない形式です。"); }
+QString damaged()
+{
+    return QStringLiteral("画像のデータが壊れているか、途中で切れています。");
+}
+QString cutShort()
+{
+    return QStringLiteral("ファイルが途中で切れています。");
+}
+QString iconDamaged()
+{
+    return QStringLiteral("アイコンのファイルが壊れています。");
+}
+QString notAPicture()
+{
+    return QStringLiteral("画像のファイルではないか、読めない形式です。");
+}
 
 QString tooLarge(qint64 width, qint64 height)
 {
@@ -328,8 +340,8 @@ QImage zeroedImage(QSize size, QImage::Format format)
 
 // Qt's bitmap reader writes into the image it is given when size and format
 // match, so pixels it never reaches keep `fill` instead of what the heap held.
-std::optional<FilledRead> readBitmapInto(PictureFile &file, const QByteArray &kind, QSize size,
-                                        QImage::Format format, uint fill)
+std::optional<FilledRead> readBitmapInto(PictureFile &file, const QByteArray &kind, QSize size, QImage::Format format,
+                                         uint fill)
 {
     QImage image = zeroedImage(size, format);
     if (image.isNull())
@@ -345,8 +357,8 @@ std::optional<FilledRead> readBitmapInto(PictureFile &file, const QByteArray &ki
 
 // Pixels the reader never reaches stay 0, which in a 32-bit image is alpha 0:
 // transparent, as opaqueOverTransparentColor() takes them.
-std::optional<QImage> readBitmapFilled(PictureFile &file, const QByteArray &kind, QSize size,
-                                       QImage::Format format, uint fill = 0)
+std::optional<QImage> readBitmapFilled(PictureFile &file, const QByteArray &kind, QSize size, QImage::Format format,
+                                       uint fill = 0)
 {
     std::optional<FilledRead> read = readBitmapInto(file, kind, size, format, fill);
     // The reader chose another format: once more with that one.
@@ -426,7 +438,8 @@ QList<IconEntry> describeIconEntries(const IconDirectory &directory, QByteArrayV
         e.width = d.width ? d.width : 256;
         e.height = d.height ? d.height : 256;
         e.bitCount = d.bitCount;
-        const QByteArrayView header = qint64(d.imageOffset) < bytes.size() ? bytes.sliced(d.imageOffset) : QByteArrayView();
+        const QByteArrayView header = qint64(d.imageOffset) < bytes.size() ? bytes.sliced(d.imageOffset)
+                                                                           : QByteArrayView();
         if (header.size() >= 24 && header.first(8) == pngSignature) {
             e.png = true;
             e.width = qFromBigEndian<qint32>(at(header, 16));

@@ -15,15 +15,42 @@ namespace dotwren {
 namespace {
 
 // The reasons a save is refused, as the message box shows them.
-QString diskFull() { return QStringLiteral("ディスクの空きが足りません。"); }
-QString nameTooLong() { return QStringLiteral("名前が長すぎます。短い名前を付けてください。"); }
-QString folderMissing() { return QStringLiteral("保存先のフォルダがありません。"); }
-QString parentIsAFile() { return QStringLiteral("保存先がフォルダではなくファイルです。"); }
-QString folderInTheWay() { return QStringLiteral("同じ名前のフォルダがあるので保存できません。"); }
-QString notAFile() { return QStringLiteral("同じ名前のデバイスや FIFO などがあるので保存できません。"); }
-QString readOnlyFile() { return QStringLiteral("ファイルが書き込み禁止になっています。"); }
-QString readOnlyFolder() { return QStringLiteral("保存先のフォルダに書き込む権限がありません。"); }
-QString readOnlyPlace() { return QStringLiteral("保存先は読み取り専用です。"); }
+QString diskFull()
+{
+    return QStringLiteral("ディスクの空きが足りません。");
+}
+QString nameTooLong()
+{
+    return QStringLiteral("名前が長すぎます。短い名前を付けてください。");
+}
+QString folderMissing()
+{
+    return QStringLiteral("保存先のフォルダがありません。");
+}
+QString parentIsAFile()
+{
+    return QStringLiteral("保存先がフォルダではなくファイルです。");
+}
+QString folderInTheWay()
+{
+    return QStringLiteral("同じ名前のフォルダがあるので保存できません。");
+}
+QString notAFile()
+{
+    return QStringLiteral("同じ名前のデバイスや FIFO などがあるので保存できません。");
+}
+QString readOnlyFile()
+{
+    return QStringLiteral("ファイルが書き込み禁止になっています。");
+}
+QString readOnlyFolder()
+{
+    return QStringLiteral("保存先のフォルダに書き込む権限がありません。");
+}
+QString readOnlyPlace()
+{
+    return QStringLiteral("保存先は読み取り専用です。");
+}
 
 QString withSystemWords(const QString &sentence, int error)
 {
@@ -209,8 +236,8 @@ WriteOutcome writeInPlace(const QByteArray &path, qint64 size, const ContentWrit
     const bool written = writeContent(fd.get(), size, produce, &offset)
         && (size >= now.st_size || ::ftruncate(fd.get(), off_t(size)) == 0) && ::fdatasync(fd.get()) == 0;
     if (!written) {
-        return WriteOutcome::failure(
-            withSystemWords(QStringLiteral("書き込みの途中で失敗しました。ファイルが壊れているかもしれません。"), errno));
+        return WriteOutcome::failure(withSystemWords(
+            QStringLiteral("書き込みの途中で失敗しました。ファイルが壊れているかもしれません。"), errno));
     }
     if (!fd.close())
         return WriteOutcome::failure(reasonFor(errno));
@@ -228,7 +255,8 @@ struct TemporaryFile
 TemporaryFile createTemporary(const QByteArray &folder, mode_t mode)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const QByteArray name = folder + "/.dotwren-" + QByteArray::number(QRandomGenerator::global()->generate(), 16) + ".tmp";
+        const QByteArray name = folder + "/.dotwren-" + QByteArray::number(QRandomGenerator::global()->generate(), 16)
+            + ".tmp";
         const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
         if (fd >= 0)
             return {name, fd, 0};

@@ -24,8 +24,7 @@ public:
 
     long openKey(RegKey root, const QByteArray &path, std::uint32_t options, std::uint32_t access,
                  RegKey &key) override;
-    long queryValue(RegKey key, const QByteArray &name, std::uint32_t &type, char *data,
-                    std::uint32_t &size) override;
+    long queryValue(RegKey key, const QByteArray &name, std::uint32_t &type, char *data, std::uint32_t &size) override;
     long closeKey(RegKey key) override;
 
     int openedCount() const { return m_opened; }

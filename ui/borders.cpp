@@ -19,11 +19,8 @@ void ring(QPainter &p, const QRect &r, const QColor &topLeft, const QColor &bott
 void drawBorder(QPainter &p, const QRect &outer, Border border)
 {
     switch (border) {
-    case Border::None:
-        return;
-    case Border::Flat:
-        ring(p, outer, Qt::black, Qt::black);
-        return;
+    case Border::None: return;
+    case Border::Flat: ring(p, outer, Qt::black, Qt::black); return;
     case Border::Sunken:
         ring(p, outer, QColor(128, 128, 128), QColor(255, 255, 255));
         ring(p, outer.adjusted(1, 1, -1, -1), QColor(0, 0, 0), QColor(192, 192, 192));

@@ -46,11 +46,8 @@ protected:
         switch (event->type()) {
         case QEvent::Move:
         case QEvent::Resize:
-        case QEvent::Expose:
-            recentreIfFramed(event->type() == QEvent::Expose);
-            break;
-        default:
-            break;
+        case QEvent::Expose: recentreIfFramed(event->type() == QEvent::Expose); break;
+        default: break;
         }
         return QObject::eventFilter(watched, event);
     }

@@ -137,8 +137,9 @@ MainWindowState::MainWindowState() = default;
 MainWindowState::~MainWindowState() = default;
 
 MainWindow::MainWindow(Prompts *prompts, QWidget *parent, MakerTexts texts)
-    : MainWindowBase(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                                 | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
+    : MainWindowBase(parent,
+                     Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                         | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
 {
     // Qt's dialogs need the window as their parent, so they come after it.
     if (!prompts)
@@ -173,9 +174,8 @@ AboutWindow *MainWindow::frmAbout() const
 
 void MainWindow::createControls()
 {
-    const form1geometry::ControlSet controls(centralWidget(), [this](const auto &row, QWidget *container) {
-        return makeControl(row, container, m_image);
-    });
+    const form1geometry::ControlSet controls(
+        centralWidget(), [this](const auto &row, QWidget *container) { return makeControl(row, container, m_image); });
     ChkFuto = controls.get<QCheckBox>("ChkFuto");
     cmd256 = controls.get<QPushButton>("cmd256");
     Picture10 = controls.get<SurfaceView>("Picture10");
@@ -262,17 +262,22 @@ void MainWindow::createMenus()
     using Keys = QKeySequence;
     QMenuBar *bar = menuBar();
     mnuFIle = named("mnuFIle", bar->addMenu(QStringLiteral("ファイル(&F)")));
-    mnuFileNew = named("mnuFileNew", mnuFIle->addAction(QStringLiteral("新規(&N)"), Keys(Qt::CTRL | Qt::Key_N), this,
-                                                        [this] { m_files->newImage(); }));
-    mnuFileOpen = named("mnuFileOpen", mnuFIle->addAction(QStringLiteral("開く(&O)"), Keys(Qt::CTRL | Qt::Key_O), this,
-                                                          [this] { m_files->open(); }));
-    mnuFileSaveAs = named("mnuFileSaveAs", mnuFIle->addAction(QStringLiteral("上書き保存(&S)"), Keys(Qt::CTRL | Qt::Key_S),
-                                                              this, [this] { m_files->overwriteSave(); }));
+    mnuFileNew = named("mnuFileNew",
+                       mnuFIle->addAction(QStringLiteral("新規(&N)"), Keys(Qt::CTRL | Qt::Key_N), this,
+                                          [this] { m_files->newImage(); }));
+    mnuFileOpen = named(
+        "mnuFileOpen",
+        mnuFIle->addAction(QStringLiteral("開く(&O)"), Keys(Qt::CTRL | Qt::Key_O), this, [this] { m_files->open(); }));
+    mnuFileSaveAs = named("mnuFileSaveAs",
+                          mnuFIle->addAction(QStringLiteral("上書き保存(&S)"), Keys(Qt::CTRL | Qt::Key_S), this,
+                                             [this] { m_files->overwriteSave(); }));
     mnuFileNewName = named("mnuFileNewName", mnuFIle->addMenu(QStringLiteral("名前を付けて保存")));
-    mnufileSaveIco = named("mnufileSaveIco", mnuFileNewName->addAction(QStringLiteral("アイコンで保存"), this,
-                                                                       [this] { m_files->saveAsIcon(); }));
-    mnuFileSaveBmp = named("mnuFileSaveBmp", mnuFileNewName->addAction(QStringLiteral("ビットマップで保存"), this,
-                                                                       [this] { m_files->saveAsBitmap(); }));
+    mnufileSaveIco = named("mnufileSaveIco", mnuFileNewName->addAction(QStringLiteral("アイコンで保存"), this, [this] {
+        m_files->saveAsIcon();
+    }));
+    mnuFileSaveBmp = named(
+        "mnuFileSaveBmp",
+        mnuFileNewName->addAction(QStringLiteral("ビットマップで保存"), this, [this] { m_files->saveAsBitmap(); }));
     named("mnuFileSep", mnuFIle->addSeparator());
     // Closing runs the unload step, which also closes the other two windows.
     mnuFileQuit = named("mnuFileQuit", mnuFIle->addAction(QStringLiteral("終了(&X)"), this, &QWidget::close));

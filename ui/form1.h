@@ -47,7 +47,9 @@ protected:
 /// reverse, and QWidget deletes the children in its own destructor: so the
 /// state is there before the first control and stays until the last is gone,
 /// and no control can outlive what it shows.
-class MainWindowBase : protected MainWindowState, public QMainWindow
+class MainWindowBase
+    : protected MainWindowState
+    , public QMainWindow
 {
 protected:
     using QMainWindow::QMainWindow;

@@ -80,7 +80,8 @@ inline constexpr std::array Controls = {
     Control{"Picture8", "Frame1", Kind::Picture, QRect(8, 4, 19, 19), Border::None, Back::Fixed, PanelBlue},
     Control{"picColorBox", "Frame1", Kind::Picture, QRect(8, 4, 143, 39), Border::None, Back::Fixed, TransparentColor},
 
-    Control{"PicErazer", "Picture5", Kind::Picture, QRect(28, 224, 50, 20), Border::None, Back::Fixed, TransparentColor},
+    Control{"PicErazer", "Picture5", Kind::Picture, QRect(28, 224, 50, 20), Border::None, Back::Fixed,
+            TransparentColor},
     Control{"Picture6", "Picture5", Kind::Picture, QRect(50, 260, 5, 21), Border::Flat, Back::SystemWindow, {}},
     Control{"Picture1", "Picture5", Kind::Picture, QRect(36, 284, 41, 61), Border::None, Back::SystemShadow, {}},
     Control{"Picture7", "Picture5", Kind::Picture, QRect(52, 264, 5, 21), Border::None, Back::SystemShadow, {}},
@@ -102,7 +103,10 @@ inline constexpr std::array<int, 31> RulerY = {20,  32,  44,  57,  69,  80,  93,
                                                288, 300, 312, 324, 336, 348, 361, 373, 385};
 inline constexpr int RulerStart = 4;
 inline constexpr int RulerEnd = 401;
-constexpr int rulerLineWidth(int index) { return index % 4 == 3 ? 2 : 1; }
+constexpr int rulerLineWidth(int index)
+{
+    return index % 4 == 3 ? 2 : 1;
+}
 
 /// Line63 on Picture8: continues the palette's first grid line over the cover patch.
 inline constexpr int Line63X = 18;

@@ -39,7 +39,8 @@ QString description()
     return space + QStringLiteral("背景が透明のアイコンを作成するソフト") + space.repeated(16)
         + QStringLiteral("選択色をマウスの左右両方に配置＆簡単描画") + space.repeated(11)
         + QStringLiteral("｢透明消しゴム｣で大幅に性能アップ（断腸の思いで一色を置換）") + space.repeated(41)
-        + QStringLiteral("注：アイコンで表示させる場合，256パレット色は表示できない可能性あり．（同系色で置き換えられてしまう為）")
+        + QStringLiteral(
+               "注：アイコンで表示させる場合，256パレット色は表示できない可能性あり．（同系色で置き換えられてしまう為）")
         + space + QStringLiteral(".bｍｐで保存はOK！16パレット色（15色+透明消しゴム）だけなら100％大丈夫！");
 }
 
@@ -94,13 +95,11 @@ signals:
     void clicked();
 
 protected:
-    void mousePressEvent(QMouseEvent *event) override
-    {
-        m_pressed = event->button() == Qt::LeftButton;
-    }
+    void mousePressEvent(QMouseEvent *event) override { m_pressed = event->button() == Qt::LeftButton; }
     void mouseReleaseEvent(QMouseEvent *event) override
     {
-        const bool click = m_pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+        const bool click = m_pressed && event->button() == Qt::LeftButton
+            && rect().contains(event->position().toPoint());
         m_pressed = false;
         if (click)
             emit clicked();
@@ -133,8 +132,7 @@ QWidget *makeControl(const geo::Control &c, QWidget *window, Color face)
 {
     QWidget *control = nullptr;
     switch (c.kind) {
-    case geo::Kind::Picture:
-        return new SurfaceView(QString::fromLatin1(c.name), c.rect, Border::Sunken, face, window);
+    case geo::Kind::Picture: return new SurfaceView(QString::fromLatin1(c.name), c.rect, Border::Sunken, face, window);
     case geo::Kind::Label: control = plainLabel(new QLabel(window), c); break;
     case geo::Kind::WrappedLabel: control = new WrapAnywhereLabel(window); break;
     case geo::Kind::Link: {
@@ -183,9 +181,8 @@ AboutWindow::~AboutWindow() = default;
 void AboutWindow::createControls()
 {
     const Color face = fromQRgb(palette().color(QPalette::Window).rgb());
-    const geo::ControlSet controls(this, [face](const geo::Control &c, QWidget *window) {
-        return makeControl(c, window, face);
-    });
+    const geo::ControlSet controls(
+        this, [face](const geo::Control &c, QWidget *window) { return makeControl(c, window, face); });
     Picture4 = controls.get<SurfaceView>("Picture4");
     lblTitle = controls.get<QLabel>("lblTitle");
     lblVersion = controls.get<QLabel>("lblVersion");
@@ -344,11 +341,8 @@ void AboutWindow::keyPressEvent(QKeyEvent *event)
     switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
-    case Qt::Key_Escape:
-        cmdOK->click();
-        return;
-    default:
-        break;
+    case Qt::Key_Escape: cmdOK->click(); return;
+    default: break;
     }
     QWidget::keyPressEvent(event);
 }

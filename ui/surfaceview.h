@@ -16,7 +16,9 @@ namespace dotwren {
 /// drawn without smoothing, so pixels stay square at any scale factor.
 /// An auto-sizing surface resizes the widget with it. Inside a view with a
 /// border, a view shows only what lies within that border, however large it grows.
-class SurfaceView : public QWidget, private SurfaceWatcher
+class SurfaceView
+    : public QWidget
+    , private SurfaceWatcher
 {
     Q_OBJECT
 public:

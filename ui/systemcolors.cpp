@@ -12,8 +12,17 @@ Color paletteColor(QPalette::ColorRole role)
 }
 } // namespace
 
-Color systemWindowColor() { return paletteColor(QPalette::Base); }
-Color systemShadowColor() { return paletteColor(QPalette::Dark); }
-Color systemWindowTextColor() { return paletteColor(QPalette::WindowText); }
+Color systemWindowColor()
+{
+    return paletteColor(QPalette::Base);
+}
+Color systemShadowColor()
+{
+    return paletteColor(QPalette::Dark);
+}
+Color systemWindowTextColor()
+{
+    return paletteColor(QPalette::WindowText);
+}
 
 } // namespace dotwren

@@ -44,7 +44,10 @@ std::map<Color, int> census(const QRect &r)
     return counts;
 }
 
-bool odd(int v) { return (v & 1) != 0; }
+bool odd(int v)
+{
+    return (v & 1) != 0;
+}
 
 const std::vector<expectedcolours::Cell> &expectedCells()
 {
@@ -108,7 +111,7 @@ void TestPalettePicture::plainAndDitheredCells()
 void TestPalettePicture::parityPatterns_data()
 {
     QTest::addColumn<int>("cell");
-    QTest::addColumn<Color>("mixed");     // where x + y is odd
+    QTest::addColumn<Color>("mixed"); // where x + y is odd
     QTest::addColumn<Color>("evenEven");
     QTest::addColumn<Color>("oddOdd");
     QTest::newRow("16") << 16 << rgbColor(0, 0, 0) << rgbColor(0x20, 0x20, 0) << rgbColor(0, 0x20, 0);

@@ -131,8 +131,7 @@ void TestPalettes::palette16Cells()
 void TestPalettes::palette16Grid()
 {
     const Surface box = paintedBox16();
-    compareWithGrid(box, gridlines::Palette16X, gridlines::Palette16Y,
-                    [](int k) { return Cells16[k].rgb; });
+    compareWithGrid(box, gridlines::Palette16X, gridlines::Palette16Y, [](int k) { return Cells16[k].rgb; });
 }
 
 void TestPalettes::palette16Picks_data()

@@ -20,7 +20,8 @@ static_assert(!std::is_convertible_v<std::optional<Color>, Color>);
 static_assert(!std::is_convertible_v<int, MouseButtons> && !std::is_convertible_v<Qt::MouseButtons, MouseButtons>);
 static_assert(!std::is_convertible_v<bool, BrushSize> && !std::is_convertible_v<int, BrushSize>);
 static_assert(!std::is_invocable_v<decltype(&paintStep), EditorSurfaces &, int, QPointF, Color, Color, bool>);
-static_assert(std::is_invocable_v<decltype(&paintStep), EditorSurfaces &, MouseButtons, QPointF, Color, Color, BrushSize>);
+static_assert(
+    std::is_invocable_v<decltype(&paintStep), EditorSurfaces &, MouseButtons, QPointF, Color, Color, BrushSize>);
 
 namespace {
 
@@ -103,8 +104,8 @@ void TestBrush::cellRects_data()
     auto corners = [](int x1, int y1, int x2, int y2) { return QRect(QPoint(x1, y1), QPoint(x2, y2)); };
     QTest::newRow("(0,0)") << QPoint(0, 0) << corners(1, 1, 11, 11) << corners(0, 0, 1, 1);
     QTest::newRow("(5,17)") << QPoint(5, 17) << corners(61, 205, 71, 215) << corners(10, 34, 11, 35);
-    QTest::newRow("(31,31) ends at the canvas edge") << QPoint(31, 31) << corners(373, 373, 383, 383)
-                                                     << corners(62, 62, 63, 63);
+    QTest::newRow("(31,31) ends at the canvas edge")
+        << QPoint(31, 31) << corners(373, 373, 383, 383) << corners(62, 62, 63, 63);
     QTest::newRow("(32,0) beyond the image") << QPoint(32, 0) << corners(385, 1, 395, 11) << corners(64, 0, 65, 1);
     QTest::newRow("(-1,2) left of it") << QPoint(-1, 2) << corners(-11, 25, -1, 35) << corners(-2, 4, -1, 5);
 }
@@ -181,8 +182,7 @@ void TestBrush::paintStep_data()
     QTest::newRow("thick, left of the canvas") << QPointF(-5, 30) << left << thick << Cells{{0, 2}, {0, 3}};
     QTest::newRow("thick, above and left") << QPointF(-0.5, -0.5) << left << thick << Cells{{0, 0}};
     QTest::newRow("thick, far negative") << QPointF(-30, -30) << left << thick << Cells{};
-    QTest::newRow("thick at (5,17)") << QPointF(63, 207) << left << thick
-                                     << Cells{{5, 17}, {6, 17}, {5, 18}, {6, 18}};
+    QTest::newRow("thick at (5,17)") << QPointF(63, 207) << left << thick << Cells{{5, 17}, {6, 17}, {5, 18}, {6, 18}};
     // The cells beyond the edge land only in the preview's 65th column and row.
     QTest::newRow("thick at (31,31)") << QPointF(380, 380) << left << thick
                                       << Cells{{31, 31}, {32, 31}, {31, 32}, {32, 32}};

@@ -71,9 +71,7 @@ void TestRebuildViews::smallerImageShowsEmptyCells()
     const QImage picture = randomPicture(QSize(16, 16));
     s.picMonitor.placePicture(picture);
     RebuildViews(s);
-    verifyViews(s, [&](int x, int y) {
-        return x < 16 && y < 16 ? fromQRgb(picture.pixel(x, y)) : TransparentColor;
-    });
+    verifyViews(s, [&](int x, int y) { return x < 16 && y < 16 ? fromQRgb(picture.pixel(x, y)) : TransparentColor; });
 }
 
 void TestRebuildViews::largerImageShowsItsTopLeft()

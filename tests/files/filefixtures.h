@@ -116,8 +116,8 @@ struct IconPicture
     int bitCount = 4;
     std::function<quint32(int x, int y)> value;
     std::function<bool(int x, int y)> masked = [](int, int) { return false; };
-    int directoryWidth = -1;          // -1: the real width
-    qint32 headerWidthOverride = 0;   // 0: the real width
+    int directoryWidth = -1;        // -1: the real width
+    qint32 headerWidthOverride = 0; // 0: the real width
 };
 
 inline QRgb paletteColor(int i)

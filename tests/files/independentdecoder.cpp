@@ -3,9 +3,9 @@
 // cannot hide. Exits 77 (skipped) when that Python or PIL is missing.
 
 #include "core/surface.h"
+#include "filefixtures.h"
 #include "files/bitmapfile.h"
 #include "files/iconfile.h"
-#include "filefixtures.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -112,7 +112,8 @@ int main(int argc, char **argv)
         && writeSample(manifest, dir, QStringLiteral("palette.ico"), paletteSampler(32, 32), true)
         && writeSample(manifest, dir, QStringLiteral("small16.ico"), paletteSampler(16, 16), true)
         && writeSample(manifest, dir, QStringLiteral("large40.ico"), paletteSampler(40, 40), true)
-        && writeSample(manifest, dir, QStringLiteral("blank.ico"), fixtures::filledImage(32, 32, TransparentColor), true);
+        && writeSample(manifest, dir, QStringLiteral("blank.ico"), fixtures::filledImage(32, 32, TransparentColor),
+                       true);
     manifest.flush();
     manifestFile.close();
     if (!ok)

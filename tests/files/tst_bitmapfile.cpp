@@ -1,6 +1,6 @@
 #include "core/surface.h"
-#include "files/bitmapfile.h"
 #include "filefixtures.h"
+#include "files/bitmapfile.h"
 
 #include <QImageReader>
 #include <QTemporaryDir>
@@ -69,14 +69,30 @@ void TestBitmapFile::smallFileByteForByte()
     image.setPixel(0, 1, toQRgb(rgbColor(0, 0, 255)));
     image.setPixel(1, 1, toQRgb(TransparentColor));
 
-    const QByteArray expected = QByteArray::fromHex(
-        "424d" "46000000" "0000" "0000" "36000000"
-        "28000000" "02000000" "02000000" "0100" "1800" "00000000" "10000000"
-        "00000000" "00000000" "00000000" "00000000"
-        // bottom row: blue, light grey, two padding bytes
-        "ff0000" "c0c0c0" "0000"
-        // top row: red, (166, 202, 240) exact
-        "0000ff" "f0caa6" "0000");
+    const QByteArray expected = QByteArray::fromHex("424d"
+                                                    "46000000"
+                                                    "0000"
+                                                    "0000"
+                                                    "36000000"
+                                                    "28000000"
+                                                    "02000000"
+                                                    "02000000"
+                                                    "0100"
+                                                    "1800"
+                                                    "00000000"
+                                                    "10000000"
+                                                    "00000000"
+                                                    "00000000"
+                                                    "00000000"
+                                                    "00000000"
+                                                    // bottom row: blue, light grey, two padding bytes
+                                                    "ff0000"
+                                                    "c0c0c0"
+                                                    "0000"
+                                                    // top row: red, (166, 202, 240) exact
+                                                    "0000ff"
+                                                    "f0caa6"
+                                                    "0000");
     QCOMPARE(encodeBitmap(image).toHex(), expected.toHex());
 }
 

@@ -28,11 +28,16 @@ void TestDialogFolder::startFolder_data()
     QTest::addColumn<QString>("pictures"); // "made", "missing" or "unnamed"
     QTest::addColumn<QString>("expected"); // "program", "pictures" or "home"
 
-    QTest::newRow("build or portable copy") << true << "made" << "program";
-    QTest::newRow("writable, without pictures folder") << true << "unnamed" << "program";
-    QTest::newRow("installed copy") << false << "made" << "pictures";
-    QTest::newRow("installed, pictures folder never made") << false << "missing" << "home";
-    QTest::newRow("installed, no pictures folder named") << false << "unnamed" << "home";
+    QTest::newRow("build or portable copy") << true << "made"
+                                            << "program";
+    QTest::newRow("writable, without pictures folder") << true << "unnamed"
+                                                       << "program";
+    QTest::newRow("installed copy") << false << "made"
+                                    << "pictures";
+    QTest::newRow("installed, pictures folder never made") << false << "missing"
+                                                           << "home";
+    QTest::newRow("installed, no pictures folder named") << false << "unnamed"
+                                                         << "home";
 }
 
 void TestDialogFolder::startFolder()
@@ -46,7 +51,8 @@ void TestDialogFolder::startFolder()
     const QDir dir(root.path());
     const QString program = dir.filePath(QStringLiteral("bin"));
     const QString home = dir.filePath(QStringLiteral("home"));
-    const QString picturesFolder = pictures == QLatin1String("unnamed") ? QString() : dir.filePath(QStringLiteral("home/Pictures"));
+    const QString picturesFolder = pictures == QLatin1String("unnamed") ? QString()
+                                                                        : dir.filePath(QStringLiteral("home/Pictures"));
     QVERIFY(dir.mkpath(program));
     QVERIFY(dir.mkpath(home));
     if (pictures == QLatin1String("made"))
@@ -59,8 +65,8 @@ void TestDialogFolder::startFolder()
     });
     QCOMPARE(asked, QStringList{program}); // only the program's folder is judged by rights
     const QString want = expected == QLatin1String("program") ? program
-                         : expected == QLatin1String("pictures") ? picturesFolder
-                                                                 : home;
+        : expected == QLatin1String("pictures")               ? picturesFolder
+                                                              : home;
     QCOMPARE(start, want);
 }
 
@@ -69,7 +75,7 @@ void TestDialogFolder::realRights_data()
     QTest::addColumn<QFile::Permissions>("mode");
     QTest::addColumn<bool>("writable");
     const QFile::Permissions all = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
-                                   | QFile::ReadOther | QFile::ExeOther;
+        | QFile::ReadOther | QFile::ExeOther;
     QTest::newRow("writable folder") << (all | QFile::WriteOwner) << true;
     QTest::newRow("read-only folder") << all << false;
 }

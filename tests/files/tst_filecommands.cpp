@@ -1,11 +1,11 @@
 #include "core/brush.h"
 #include "core/editorsurfaces.h"
+#include "filefixtures.h"
 #include "files/bitmapfile.h"
 #include "files/filecommands.h"
 #include "files/filefilters.h"
 #include "files/iconfile.h"
 #include "files/overwriteformat.h"
-#include "filefixtures.h"
 #include "support/scriptedprompts.h"
 
 #include <QBuffer>
@@ -467,8 +467,8 @@ void TestFileCommands::openShowsTheWaitPointerWhileALargePictureDecodes_data()
     QTest::addColumn<QList<bool>>("calls");
     QTest::addColumn<bool>("opens");
     const QByteArray large = bitmap24(patternImage(1024, 1024));
-    QTest::newRow("32x32 icon: too quick to show") << iconFile({IconPicture{32, 32, 4, [](int, int) { return 9u; }}})
-                                                    << QList<bool>() << true;
+    QTest::newRow("32x32 icon: too quick to show")
+        << iconFile({IconPicture{32, 32, 4, [](int, int) { return 9u; }}}) << QList<bool>() << true;
     QTest::newRow("1024x1024 bitmap") << large << QList<bool>{true, false} << true;
     QTest::newRow("1024x1024 bitmap, refused from its header") << large.chopped(1) << QList<bool>() << false;
     // Decoded, and then refused by the reader.
@@ -516,7 +516,8 @@ void TestFileCommands::openKeepsTheSizeOfTheFile()
 
 void TestFileCommands::newAfterOpenKeepsSizeAndPath()
 {
-    const QString path = makeFile(QStringLiteral("small.ico"), iconFile({IconPicture{16, 16, 4, [](int, int) { return 12u; }}}));
+    const QString path = makeFile(QStringLiteral("small.ico"),
+                                  iconFile({IconPicture{16, 16, 4, [](int, int) { return 12u; }}}));
     openGood(path);
     QCOMPARE(m_surfaces->picMonitor.size(), QSize(16, 16));
     paintCell(*m_surfaces, 20, 20, rgbColor(0, 0, 255));
@@ -700,9 +701,9 @@ void TestFileCommands::failedSaveIsReported_data()
 {
     QTest::addColumn<Command>("command");
     QTest::addColumn<QString>("breakage");
-    for (const auto &[command, label] : {std::pair{Command::SaveIcon, "save as icon"},
-                                         std::pair{Command::SaveBitmap, "save as bitmap"},
-                                         std::pair{Command::Overwrite, "overwrite save"}}) {
+    for (const auto &[command, label] :
+         {std::pair{Command::SaveIcon, "save as icon"}, std::pair{Command::SaveBitmap, "save as bitmap"},
+          std::pair{Command::Overwrite, "overwrite save"}}) {
         for (const char *breakage : {"missing folder", "parent is a file", "directory in the way", "FIFO in the way"})
             QTest::addRow("%s, %s", label, breakage) << command << QString::fromLatin1(breakage);
     }

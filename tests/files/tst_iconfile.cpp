@@ -1,6 +1,6 @@
+#include "filefixtures.h"
 #include "files/iconfile.h"
 #include "files/pictureloader.h"
-#include "filefixtures.h"
 
 #include <QImageReader>
 #include <QTemporaryDir>
@@ -14,15 +14,47 @@ namespace {
 // Everything before the colour bits, as the format lays it out.
 const QByteArray IconHeader = QByteArray::fromHex(
     // ICONDIR
-    "0000" "0100" "0100"
+    "0000"
+    "0100"
+    "0100"
     // ICONDIRENTRY: 32 x 32, 16 colours, 1 plane, 4 bits, 744 bytes at 22
-    "20" "20" "10" "00" "0100" "0400" "e8020000" "16000000"
+    "20"
+    "20"
+    "10"
+    "00"
+    "0100"
+    "0400"
+    "e8020000"
+    "16000000"
     // BITMAPINFOHEADER: 40, 32 x 64, 1 plane, 4 bits, none, 640 bytes
-    "28000000" "20000000" "40000000" "0100" "0400" "00000000" "80020000"
-    "00000000" "00000000" "00000000" "00000000"
+    "28000000"
+    "20000000"
+    "40000000"
+    "0100"
+    "0400"
+    "00000000"
+    "80020000"
+    "00000000"
+    "00000000"
+    "00000000"
+    "00000000"
     // colour table, blue green red 0
-    "00000000" "80000000" "00800000" "80800000" "00008000" "80008000" "00808000" "c0c0c000"
-    "80808000" "ff000000" "00ff0000" "ffff0000" "0000ff00" "ff00ff00" "00ffff00" "ffffff00");
+    "00000000"
+    "80000000"
+    "00800000"
+    "80800000"
+    "00008000"
+    "80008000"
+    "00808000"
+    "c0c0c000"
+    "80808000"
+    "ff000000"
+    "00ff0000"
+    "ffff0000"
+    "0000ff00"
+    "ff00ff00"
+    "00ffff00"
+    "ffffff00");
 
 constexpr int ColourBits = 126;
 constexpr int MaskBits = 638;

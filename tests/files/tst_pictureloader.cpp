@@ -1,6 +1,6 @@
+#include "filefixtures.h"
 #include "files/iconfile.h"
 #include "files/pictureloader.h"
-#include "filefixtures.h"
 #include "support/heapscribble.h"
 
 #include <QBuffer>
@@ -202,9 +202,8 @@ void TestPictureLoader::readsPictures_data()
         << oldHeaderBitmap(patternImage(20, 10), 20) << "old.bmp" << patternImage(20, 10);
     QTest::newRow("bitmap without its file header, named .dib")
         << bitmap24(patternImage(7, 5)).mid(14) << "headerless.dib" << patternImage(7, 5);
-    QTest::newRow("icon of Dotwren's own writer")
-        << encodeIcon(makeIcon(filledImage(32, 32, rgbColor(128, 0, 128)))) << "own.ico"
-        << filledImage(32, 32, rgbColor(128, 0, 128));
+    QTest::newRow("icon of Dotwren's own writer") << encodeIcon(makeIcon(filledImage(32, 32, rgbColor(128, 0, 128))))
+                                                  << "own.ico" << filledImage(32, 32, rgbColor(128, 0, 128));
     // Files longer than the loader's first read, which are decoded from the
     // file rather than from memory.
     QTest::newRow("bitmap 300x200, longer than the first read")
@@ -240,14 +239,14 @@ void TestPictureLoader::choosesAnIconImage_data()
     QTest::addColumn<QRgb>("colour");
 
     const auto rgb = [](int i) { return paletteColor(i); };
-    QTest::newRow("32x32 of most colours among other sizes")
-        << iconFile({filledIcon(16, 4, 12), filledIcon(32, 4, 9), filledIcon(32, 8, 10), filledIcon(48, 32, qRgb(1, 2, 3))})
-        << QSize(32, 32) << rgb(10);
+    QTest::newRow("32x32 of most colours among other sizes") << iconFile(
+        {filledIcon(16, 4, 12), filledIcon(32, 4, 9), filledIcon(32, 8, 10), filledIcon(48, 32, qRgb(1, 2, 3))})
+                                                             << QSize(32, 32) << rgb(10);
     QTest::newRow("true colour beats 16 colours")
         << iconFile({filledIcon(32, 4, 12), filledIcon(32, 24, qRgb(0, 0, 255))}) << QSize(32, 32) << qRgb(0, 0, 255);
-    QTest::newRow("32-bit beats 24-bit")
-        << iconFile({filledIcon(32, 24, qRgb(0, 0, 255)), filledIcon(32, 32, qRgba(0, 255, 0, 255))})
-        << QSize(32, 32) << qRgb(0, 255, 0);
+    QTest::newRow("32-bit beats 24-bit") << iconFile(
+        {filledIcon(32, 24, qRgb(0, 0, 255)), filledIcon(32, 32, qRgba(0, 255, 0, 255))})
+                                         << QSize(32, 32) << qRgb(0, 255, 0);
     QTest::newRow("a tie goes to the first")
         << iconFile({filledIcon(32, 4, 12), filledIcon(32, 4, 9)}) << QSize(32, 32) << rgb(12);
     {
@@ -267,8 +266,8 @@ void TestPictureLoader::choosesAnIconImage_data()
         bytes.chop(64); // the 32x32 entry, last in the file, loses half its mask
         QTest::newRow("32x32 cut short: the other entry") << bytes << QSize(16, 16) << rgb(9);
     }
-    QTest::newRow("no 32x32: the first")
-        << iconFile({filledIcon(48, 8, 13), filledIcon(16, 32, qRgba(1, 2, 3, 255))}) << QSize(48, 48) << rgb(13);
+    QTest::newRow("no 32x32: the first") << iconFile({filledIcon(48, 8, 13), filledIcon(16, 32, qRgba(1, 2, 3, 255))})
+                                         << QSize(48, 48) << rgb(13);
 }
 
 void TestPictureLoader::choosesAnIconImage()
@@ -295,34 +294,47 @@ void TestPictureLoader::refusesBadInput_data()
     const QByteArray bmp = bitmap24(patternImage(32, 32));
     const QByteArray ico = iconFile({filledIcon(32, 4, 12)});
 
-    QTest::newRow("missing") << QByteArray() << "" << "見つかりません";
-    QTest::newRow("directory named x.ico") << QByteArray() << "/" << "フォルダ";
-    QTest::newRow("empty") << QByteArray("") << "empty.ico" << "空";
-    QTest::newRow("text, not a picture") << QByteArray("just some words\n") << "words.ico" << "画像のファイルではない";
-    QTest::newRow("bitmap cut in half") << bmp.left(bmp.size() / 2) << "half.bmp" << "途中で切れて";
-    QTest::newRow("bitmap cut by one byte") << bmp.left(bmp.size() - 1) << "short.bmp" << "途中で切れて";
-    QTest::newRow("bitmap headers only") << bmp.left(54) << "headers.bmp" << "途中で切れて";
+    QTest::newRow("missing") << QByteArray() << ""
+                             << "見つかりません";
+    QTest::newRow("directory named x.ico") << QByteArray() << "/"
+                                           << "フォルダ";
+    QTest::newRow("empty") << QByteArray("") << "empty.ico"
+                           << "空";
+    QTest::newRow("text, not a picture") << QByteArray("just some words\n") << "words.ico"
+                                         << "画像のファイルではない";
+    QTest::newRow("bitmap cut in half") << bmp.left(bmp.size() / 2) << "half.bmp"
+                                        << "途中で切れて";
+    QTest::newRow("bitmap cut by one byte") << bmp.left(bmp.size() - 1) << "short.bmp"
+                                            << "途中で切れて";
+    QTest::newRow("bitmap headers only") << bmp.left(54) << "headers.bmp"
+                                         << "途中で切れて";
     {
         const QByteArray longer = bitmap24(patternImage(300, 200));
-        QTest::newRow("long bitmap cut by one byte") << longer.left(longer.size() - 1) << "longshort.bmp" << "途中で切れて";
+        QTest::newRow("long bitmap cut by one byte") << longer.left(longer.size() - 1) << "longshort.bmp"
+                                                     << "途中で切れて";
     }
-    QTest::newRow("icon cut in half") << ico.left(ico.size() / 2) << "half.ico" << "途中で切れて";
-    QTest::newRow("icon without its mask") << ico.left(ico.size() - 64) << "nomask.ico" << "途中で切れて";
+    QTest::newRow("icon cut in half") << ico.left(ico.size() / 2) << "half.ico"
+                                      << "途中で切れて";
+    QTest::newRow("icon without its mask") << ico.left(ico.size() - 64) << "nomask.ico"
+                                           << "途中で切れて";
     {
         QByteArray bad = bmp;
         bad[28] = 7; // no such bit count
-        QTest::newRow("bitmap with 7 bits per pixel") << bad << "bits.bmp" << "壊れて";
+        QTest::newRow("bitmap with 7 bits per pixel") << bad << "bits.bmp"
+                                                      << "壊れて";
     }
     {
         QByteArray bad = ico;
         bad[4] = char(200); // 200 entries announced: more than the whole file
-        QTest::newRow("icon directory longer than the file") << bad << "count.ico" << "壊れて";
+        QTest::newRow("icon directory longer than the file") << bad << "count.ico"
+                                                             << "壊れて";
     }
     {
         QByteArray bad = ico;
         bad[18] = char(0xF0); // image data far past the end
         bad[20] = 0x01;
-        QTest::newRow("icon image beyond the end") << bad << "offset.ico" << "壊れて";
+        QTest::newRow("icon image beyond the end") << bad << "offset.ico"
+                                                   << "壊れて";
     }
     {
         QByteArray huge = bmp;
@@ -330,21 +342,23 @@ void TestPictureLoader::refusesBadInput_data()
         huge[19] = 0x27;
         huge[22] = 0x10;
         huge[23] = 0x27;
-        QTest::newRow("bitmap claiming 10000x10000") << huge << "huge.bmp" << "大きすぎて開けません（10000 × 10000";
+        QTest::newRow("bitmap claiming 10000x10000") << huge << "huge.bmp"
+                                                     << "大きすぎて開けません（10000 × 10000";
     }
     {
         IconPicture p = filledIcon(4, 24, qRgb(1, 2, 3));
         p.directoryWidth = 0; // width taken from the bitmap header
         p.headerWidthOverride = 0x7FFF0000;
-        QTest::newRow("icon claiming an absurd width") << iconFile({p}) << "wide.ico" << "大きすぎて開けません";
+        QTest::newRow("icon claiming an absurd width") << iconFile({p}) << "wide.ico"
+                                                       << "大きすぎて開けません";
     }
     // Products of these overflowed 64 bits in the size checks.
     {
         QByteArray huge = withU32(withU32(bmp, 18, INT_MAX), 22, INT_MAX);
         QTest::newRow("bitmap claiming INT_MAX x INT_MAX")
             << huge << "max.bmp" << QStringLiteral("大きすぎて開けません（%1 × %1").arg(INT_MAX);
-        QTest::newRow("bitmap claiming INT_MAX x INT_MAX, 32 bits")
-            << withU32(huge, 28, 32) << "max32.bmp" << "大きすぎて開けません";
+        QTest::newRow("bitmap claiming INT_MAX x INT_MAX, 32 bits") << withU32(huge, 28, 32) << "max32.bmp"
+                                                                    << "大きすぎて開けません";
     }
     {
         IconPicture p = filledIcon(4, 32, qRgba(1, 2, 3, 255));
@@ -353,27 +367,34 @@ void TestPictureLoader::refusesBadInput_data()
         QByteArray bytes = iconFile({p});
         bytes[7] = 0; // height from the header too
         bytes = withU32(bytes, 22 + 8, quint32(INT_MAX) - 1);
-        QTest::newRow("icon claiming INT_MAX x INT_MAX") << bytes << "max.ico" << "大きすぎて開けません";
+        QTest::newRow("icon claiming INT_MAX x INT_MAX") << bytes << "max.ico"
+                                                         << "大きすぎて開けません";
     }
     // The rows of these start elsewhere than the header says, or Qt reads
     // the header otherwise than its size says, and each is 40 bytes short.
-    QTest::newRow("bitmap with pixel offset 0, cut") << withU32(bmp, 10, 0).chopped(40) << "zero.bmp" << "途中で切れて";
-    QTest::newRow("bitmap with pixel offset pointing back, cut")
-        << withU32(bmp, 10, 20).chopped(40) << "back.bmp" << "途中で切れて";
+    QTest::newRow("bitmap with pixel offset 0, cut") << withU32(bmp, 10, 0).chopped(40) << "zero.bmp"
+                                                     << "途中で切れて";
+    QTest::newRow("bitmap with pixel offset pointing back, cut") << withU32(bmp, 10, 20).chopped(40) << "back.bmp"
+                                                                 << "途中で切れて";
     QTest::newRow("bitmap read as the old header, cut")
-        << oldHeaderBitmap(patternImage(32, 32), 20).chopped(40) << "old.bmp" << "途中で切れて";
-    QTest::newRow("bitmap without file header, cut") << bmp.mid(14).chopped(40) << "cut.dib" << "途中で切れて";
+        << oldHeaderBitmap(patternImage(32, 32), 20).chopped(40) << "old.bmp"
+        << "途中で切れて";
+    QTest::newRow("bitmap without file header, cut") << bmp.mid(14).chopped(40) << "cut.dib"
+                                                     << "途中で切れて";
     {
         IconPicture p = filledIcon(32, 24, qRgb(0, 0, 255));
-        QTest::newRow("24-bit icon without its mask") << iconFile({p}).chopped(64) << "mask24.ico" << "途中で切れて";
+        QTest::newRow("24-bit icon without its mask") << iconFile({p}).chopped(64) << "mask24.ico"
+                                                      << "途中で切れて";
     }
     // Headers for which Qt's icon reader leaves pixels as the heap had them.
     QTest::newRow("4-bit icon whose colour count reads as negative")
-        << withU32(ico, 22 + 32, 0xFFFF4000) << "negative.ico" << "壊れて";
+        << withU32(ico, 22 + 32, 0xFFFF4000) << "negative.ico"
+        << "壊れて";
     {
         QByteArray twoBits = ico;
         twoBits[22 + 14] = 2; // biBitCount: no reader for 2 bits a pixel
-        QTest::newRow("icon of 2 bits a pixel") << twoBits << "two.ico" << "壊れて";
+        QTest::newRow("icon of 2 bits a pixel") << twoBits << "two.ico"
+                                                << "壊れて";
     }
 }
 
@@ -455,8 +476,8 @@ void TestPictureLoader::damagedFilesShowOnlyWhatTheyHold_data()
         fiveRows += run(32, y % 16) + endOfLine;
     const QImage bottomFive = imageOf(32, 32, [&](int, int y) { return y >= 27 ? colour(y % 16) : Grey; });
     QTest::newRow("run-length bitmap cut short") << runLengthBitmap(32, 32, 8, fiveRows) << "cut.bmp" << bottomFive;
-    QTest::newRow("run-length bitmap ending early") << runLengthBitmap(32, 32, 8, fiveRows + endOfBitmap) << "early.bmp"
-                                                    << bottomFive;
+    QTest::newRow("run-length bitmap ending early")
+        << runLengthBitmap(32, 32, 8, fiveRows + endOfBitmap) << "early.bmp" << bottomFive;
     {
         // Four pixels, a jump of ten, four more: the gap and the rest hold nothing.
         const QByteArray stream = run(4, 9) + QByteArray("\0\2\12\0", 4) + run(4, 12) + endOfBitmap;
@@ -472,7 +493,8 @@ void TestPictureLoader::damagedFilesShowOnlyWhatTheyHold_data()
         for (int y = 15; y >= 13; --y)
             stream += run(16, 0x9C) + endOfLine;
         const QImage expected = imageOf(16, 16, [&](int x, int y) { return y >= 13 ? colour(x % 2 ? 12 : 9) : Grey; });
-        QTest::newRow("4-bit run-length bitmap cut short") << runLengthBitmap(16, 16, 4, stream) << "cut4.bmp" << expected;
+        QTest::newRow("4-bit run-length bitmap cut short")
+            << runLengthBitmap(16, 16, 4, stream) << "cut4.bmp" << expected;
     }
     {
         const QList<QRgb> two = {qRgb(255, 0, 0), qRgb(0, 255, 0)};
@@ -560,8 +582,8 @@ void TestPictureLoader::tellsBeforeALongDecode_data()
     QTest::newRow("32x32 bitmap") << bitmap24(patternImage(32, 32)) << "small.bmp" << 0;
     QTest::newRow("1024x1024 bitmap") << bitmap24(filledImage(1024, 1024, rgbColor(1, 2, 3))) << "large.bmp" << 1;
     QTest::newRow("1024x1024 PNG") << encoded(filledImage(1024, 1024, rgbColor(1, 2, 3)), "png") << "large.png" << 1;
-    QTest::newRow("large but cut short: refused first") << bitmap24(filledImage(1024, 1024, rgbColor(1, 2, 3))).chopped(9)
-                                                        << "cut.bmp" << 0;
+    QTest::newRow("large but cut short: refused first")
+        << bitmap24(filledImage(1024, 1024, rgbColor(1, 2, 3))).chopped(9) << "cut.bmp" << 0;
 }
 
 void TestPictureLoader::tellsBeforeALongDecode()

@@ -9,11 +9,11 @@
 
 #include "core/brush.h"
 #include "core/editorsurfaces.h"
+#include "filefixtures.h"
 #include "files/bitmapfile.h"
 #include "files/filecommands.h"
 #include "files/iconfile.h"
 #include "files/savefile.h"
-#include "filefixtures.h"
 #include "support/scriptedprompts.h"
 
 #include <QDir>
@@ -167,7 +167,8 @@ public:
         }
         const bool full = errno == ENOSPC;
         // Single bytes for whatever is left of the last block.
-        while (::write(fd, "f", 1) == 1) { }
+        while (::write(fd, "f", 1) == 1) {
+        }
         ::close(fd);
         return full;
     }
@@ -252,13 +253,19 @@ void TestSaveFaults::faults_data()
 
     // Under Qt's 16 KB write buffer the disk-full error came only when the
     // buffer was flushed, and was lost there.
-    QTest::newRow("disk full, small icon, overwrite") << Fault::DiskFull << Overwrite << OldFile::SmallIcon << DiskFull << U;
-    QTest::newRow("disk full, small icon, save as icon") << Fault::DiskFull << Icon << OldFile::SmallIcon << DiskFull << U;
-    QTest::newRow("disk full, small bitmap, save as bitmap") << Fault::DiskFull << Bitmap << OldFile::SmallBitmap << DiskFull << U;
-    QTest::newRow("disk full, large bitmap, overwrite") << Fault::DiskFull << Overwrite << OldFile::LargeBitmap << DiskFull << U;
-    QTest::newRow("disk full, large bitmap, save as bitmap") << Fault::DiskFull << Bitmap << OldFile::LargeBitmap << DiskFull << U;
+    QTest::newRow("disk full, small icon, overwrite")
+        << Fault::DiskFull << Overwrite << OldFile::SmallIcon << DiskFull << U;
+    QTest::newRow("disk full, small icon, save as icon")
+        << Fault::DiskFull << Icon << OldFile::SmallIcon << DiskFull << U;
+    QTest::newRow("disk full, small bitmap, save as bitmap")
+        << Fault::DiskFull << Bitmap << OldFile::SmallBitmap << DiskFull << U;
+    QTest::newRow("disk full, large bitmap, overwrite")
+        << Fault::DiskFull << Overwrite << OldFile::LargeBitmap << DiskFull << U;
+    QTest::newRow("disk full, large bitmap, save as bitmap")
+        << Fault::DiskFull << Bitmap << OldFile::LargeBitmap << DiskFull << U;
     QTest::newRow("disk full, new file") << Fault::DiskFull << Bitmap << OldFile::None << DiskFull << U;
-    QTest::newRow("disk full, bitmap written in pieces") << Fault::DiskFull << Bitmap << OldFile::TinyBeforeHuge << DiskFull << U;
+    QTest::newRow("disk full, bitmap written in pieces")
+        << Fault::DiskFull << Bitmap << OldFile::TinyBeforeHuge << DiskFull << U;
 
     QTest::newRow("read-only folder, writable file: written in place")
         << Fault::ReadOnlyFolder << Overwrite << OldFile::SmallBitmap << QString() << Inode::Same;
@@ -266,28 +273,35 @@ void TestSaveFaults::faults_data()
         << Fault::ReadOnlyFolderDiskFull << Bitmap << OldFile::TinyBitmap << DiskFull << U;
     QTest::newRow("read-only folder, writable file: a bitmap in pieces written in place")
         << Fault::ReadOnlyFolder << Bitmap << OldFile::TinyBeforeHuge << QString() << Inode::Same;
-    QTest::newRow("read-only folder, new file") << Fault::ReadOnlyFolder << Icon << OldFile::None << ReadOnlyFolder << U;
+    QTest::newRow("read-only folder, new file")
+        << Fault::ReadOnlyFolder << Icon << OldFile::None << ReadOnlyFolder << U;
     QTest::newRow("read-only file") << Fault::ReadOnlyFile << Overwrite << OldFile::SmallIcon << ReadOnlyFile << U;
     QTest::newRow("read-only file in a read-only folder")
         << Fault::ReadOnlyFileAndFolder << Bitmap << OldFile::SmallBitmap << ReadOnlyFile << U;
 
     QTest::newRow("path is a folder") << Fault::FolderInTheWay << Icon << OldFile::None << FolderInTheWay << U;
     QTest::newRow("folder missing") << Fault::MissingFolder << Bitmap << OldFile::None << FolderMissing << U;
-    QTest::newRow("folder removed under the opened file") << Fault::MissingFolder << Overwrite << OldFile::SmallIcon << FolderMissing << U;
+    QTest::newRow("folder removed under the opened file")
+        << Fault::MissingFolder << Overwrite << OldFile::SmallIcon << FolderMissing << U;
     QTest::newRow("parent is a file") << Fault::ParentIsAFile << Icon << OldFile::None << ParentIsAFile << U;
 
     QTest::newRow("FIFO") << Fault::Fifo << Overwrite << OldFile::SmallIcon << NotAFile << U;
     QTest::newRow("FIFO, save as bitmap") << Fault::Fifo << Bitmap << OldFile::None << NotAFile << U;
-    QTest::newRow("FIFO in a read-only folder") << Fault::FifoInReadOnlyFolder << Icon << OldFile::None << NotAFile << U;
+    QTest::newRow("FIFO in a read-only folder")
+        << Fault::FifoInReadOnlyFolder << Icon << OldFile::None << NotAFile << U;
     QTest::newRow("device node") << Fault::DeviceNode << Bitmap << OldFile::None << NotAFile << U;
     QTest::newRow("link to a device") << Fault::LinkToDevice << Icon << OldFile::None << NotAFile << U;
 
-    QTest::newRow("link to a file: the target is replaced") << Fault::LinkToFile << Icon << OldFile::SmallBitmap << QString() << Inode::New;
-    QTest::newRow("plain replace gives a new inode") << Fault::None << Overwrite << OldFile::SmallIcon << QString() << Inode::New;
+    QTest::newRow("link to a file: the target is replaced")
+        << Fault::LinkToFile << Icon << OldFile::SmallBitmap << QString() << Inode::New;
+    QTest::newRow("plain replace gives a new inode")
+        << Fault::None << Overwrite << OldFile::SmallIcon << QString() << Inode::New;
     QTest::newRow("long name that the system allows") << Fault::None << Bitmap << OldFile::None << QString() << U;
 
-    QTest::newRow("name longer than the system allows") << Fault::NameTooLong << Icon << OldFile::None << NameTooLong << U;
-    QTest::newRow("path longer than the system allows") << Fault::PathTooLong << Bitmap << OldFile::None << NameTooLong << U;
+    QTest::newRow("name longer than the system allows")
+        << Fault::NameTooLong << Icon << OldFile::None << NameTooLong << U;
+    QTest::newRow("path longer than the system allows")
+        << Fault::PathTooLong << Bitmap << OldFile::None << NameTooLong << U;
 }
 
 void TestSaveFaults::faults()
@@ -390,9 +404,7 @@ void TestSaveFaults::faults()
     case Fault::ReadOnlyFile:
     case Fault::ReadOnlyFileAndFolder: QVERIFY(::chmod(targetPath.constData(), 0444) == 0); break;
     case Fault::FolderInTheWay: QVERIFY(QDir().mkpath(target)); break;
-    case Fault::MissingFolder:
-        QVERIFY(QDir(folder).removeRecursively());
-        break;
+    case Fault::MissingFolder: QVERIFY(QDir(folder).removeRecursively()); break;
     case Fault::ParentIsAFile:
         QVERIFY(QDir(folder).removeRecursively());
         QVERIFY(writeBytes(folder, "a file where the folder was"));
@@ -461,8 +473,9 @@ void TestSaveFaults::faults()
     QCOMPARE(result, Result::Failed);
     QCOMPARE(prompts.messages.size(), 1);
     QCOMPARE(prompts.messages[0].icon, MessageIcon::Critical);
-    QCOMPARE(prompts.messages[0].text, QStringLiteral("%1として保存できませんでした。\n\n保存先: %2\n理由: %3")
-                                           .arg(kindOf(writesBitmap), QDir::toNativeSeparators(target), reason));
+    QCOMPARE(prompts.messages[0].text,
+             QStringLiteral("%1として保存できませんでした。\n\n保存先: %2\n理由: %3")
+                 .arg(kindOf(writesBitmap), QDir::toNativeSeparators(target), reason));
     // Nothing written, nothing left behind: the old file, or its absence, stays.
     QCOMPARE(after.exists, before.exists);
     QCOMPARE(after.type, before.type);

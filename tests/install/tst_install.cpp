@@ -121,17 +121,26 @@ void TestInstall::desktopEntry_data()
 {
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("value"); // empty: must be absent
-    QTest::newRow("Type") << "Type" << "Application";
-    QTest::newRow("Name") << "Name" << "Dotwren ドットレン";
-    QTest::newRow("GenericName") << "GenericName" << "Pixel Icon Editor";
-    QTest::newRow("GenericName[ja]") << "GenericName[ja]" << "ドット絵アイコンエディター";
-    QTest::newRow("Comment") << "Comment" << "Paint 32 × 32 pixel icons with a transparent background";
-    QTest::newRow("Comment[ja]") << "Comment[ja]" << "透明な背景の 32 × 32 ドットのアイコンを描きます";
-    QTest::newRow("Categories") << "Categories" << "Graphics;2DGraphics;RasterGraphics;";
+    QTest::newRow("Type") << "Type"
+                          << "Application";
+    QTest::newRow("Name") << "Name"
+                          << "Dotwren ドットレン";
+    QTest::newRow("GenericName") << "GenericName"
+                                 << "Pixel Icon Editor";
+    QTest::newRow("GenericName[ja]") << "GenericName[ja]"
+                                     << "ドット絵アイコンエディター";
+    QTest::newRow("Comment") << "Comment"
+                             << "Paint 32 × 32 pixel icons with a transparent background";
+    QTest::newRow("Comment[ja]") << "Comment[ja]"
+                                 << "透明な背景の 32 × 32 ドットのアイコンを描きます";
+    QTest::newRow("Categories") << "Categories"
+                                << "Graphics;2DGraphics;RasterGraphics;";
     QTest::newRow("Icon") << "Icon" << DesktopId;
-    QTest::newRow("Exec") << "Exec" << "dotwren";
+    QTest::newRow("Exec") << "Exec"
+                          << "dotwren";
     // Qt's X11 window class is the application name.
-    QTest::newRow("StartupWMClass") << "StartupWMClass" << "Dotwren";
+    QTest::newRow("StartupWMClass") << "StartupWMClass"
+                                    << "Dotwren";
     // Files are opened through the program's own dialog only.
     QTest::newRow("MimeType") << "MimeType" << QString();
 }
@@ -140,8 +149,8 @@ void TestInstall::desktopEntry()
 {
     QFETCH(QString, key);
     QFETCH(QString, value);
-    const auto keys = readDesktopEntry(
-        QDir(m_root).filePath(QStringLiteral(DOTWREN_DATADIR "/applications/") + DesktopId + QStringLiteral(".desktop")));
+    const auto keys = readDesktopEntry(QDir(m_root).filePath(QStringLiteral(DOTWREN_DATADIR "/applications/")
+                                                             + DesktopId + QStringLiteral(".desktop")));
     QVERIFY(!keys.isEmpty());
     QCOMPARE(keys.value(key), value);
 }
@@ -150,13 +159,14 @@ void TestInstall::dataFolderIsWhereTheEntryStartsTheProgram()
 {
     // The pointer file is looked up relative to the working directory, which
     // Path= sets; the program finds the same folder from its own.
-    const auto keys = readDesktopEntry(
-        QDir(m_root).filePath(QStringLiteral(DOTWREN_DATADIR "/applications/") + DesktopId + QStringLiteral(".desktop")));
+    const auto keys = readDesktopEntry(QDir(m_root).filePath(QStringLiteral(DOTWREN_DATADIR "/applications/")
+                                                             + DesktopId + QStringLiteral(".desktop")));
     const QString path = keys.value(QStringLiteral("Path"));
     QCOMPARE(path, QDir(m_prefix).filePath(QStringLiteral(DOTWREN_DATADIR "/dotwren")));
     const QString shown = QDir(m_root).filePath(QDir(m_prefix).relativeFilePath(path));
     const QString fromProgram = QDir::cleanPath(QDir(m_root).filePath(QStringLiteral(DOTWREN_BINDIR "/"))
-                                                + QLatin1Char('/') + QString::fromLatin1(installlayout::dataFolderFromProgram));
+                                                + QLatin1Char('/')
+                                                + QString::fromLatin1(installlayout::dataFolderFromProgram));
     QVERIFY2(QFileInfo(shown).isDir(), qPrintable(shown));
     QCOMPARE(QFileInfo(shown).canonicalFilePath(), QFileInfo(fromProgram).canonicalFilePath());
     QCOMPARE(contentsOf(QDir(shown).filePath(QStringLiteral("private/Lgbarrow.cur"))),
@@ -181,14 +191,15 @@ void TestInstall::icons()
     QFETCH(int, size);
     QFETCH(int, down);
     QFETCH(int, up);
-    const QString path = QDir(m_root).filePath(
-        QStringLiteral(DOTWREN_DATADIR "/icons/hicolor/%1x%1/apps/").arg(size) + DesktopId + QStringLiteral(".png"));
+    const QString path = QDir(m_root).filePath(QStringLiteral(DOTWREN_DATADIR "/icons/hicolor/%1x%1/apps/").arg(size)
+                                               + DesktopId + QStringLiteral(".png"));
     const QImage installed = QImage(path).convertToFormat(QImage::Format_ARGB32);
     QVERIFY2(!installed.isNull(), qPrintable(path));
     QCOMPARE(installed.size(), QSize(size, size));
 
     // The program's own icon file, read by Qt's icon reader.
-    const QImage icon = QImage(sourceFile(QStringLiteral("pictures/program.ico"))).convertToFormat(QImage::Format_ARGB32);
+    const QImage icon =
+        QImage(sourceFile(QStringLiteral("pictures/program.ico"))).convertToFormat(QImage::Format_ARGB32);
     QCOMPARE(icon.size(), QSize(32, 32));
     // Scaled back: every up x up block is one pixel of the icon (no smoothing
     // mixes colours), taken from each down x down block of the icon.
@@ -197,8 +208,12 @@ void TestInstall::icons()
             const QPoint from((x / up) * down + down - 1, (y / up) * down + down - 1);
             if (installed.pixel(x, y) != icon.pixel(from))
                 QFAIL(qPrintable(QStringLiteral("pixel (%1, %2) is #%3, the icon's (%4, %5) is #%6")
-                                     .arg(x).arg(y).arg(installed.pixel(x, y), 8, 16, QLatin1Char('0'))
-                                     .arg(from.x()).arg(from.y()).arg(icon.pixel(from), 8, 16, QLatin1Char('0'))));
+                                     .arg(x)
+                                     .arg(y)
+                                     .arg(installed.pixel(x, y), 8, 16, QLatin1Char('0'))
+                                     .arg(from.x())
+                                     .arg(from.y())
+                                     .arg(icon.pixel(from), 8, 16, QLatin1Char('0'))));
         }
     }
 }
@@ -231,11 +246,8 @@ void TestInstall::metadata()
             if (!texts.isEmpty())
                 texts.last() += xml.text();
             break;
-        case QXmlStreamReader::EndElement:
-            seen[names.takeLast()].append(texts.takeLast().simplified());
-            break;
-        default:
-            break;
+        case QXmlStreamReader::EndElement: seen[names.takeLast()].append(texts.takeLast().simplified()); break;
+        default: break;
         }
     }
     QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
@@ -252,7 +264,8 @@ void TestInstall::metadata()
 
 void TestInstall::manualPage()
 {
-    const QString page = QString::fromUtf8(contentsOf(QDir(m_root).filePath(QStringLiteral(DOTWREN_MANDIR "/man1/dotwren.1"))));
+    const QString page = QString::fromUtf8(
+        contentsOf(QDir(m_root).filePath(QStringLiteral(DOTWREN_MANDIR "/man1/dotwren.1"))));
     QVERIFY(page.contains(QStringLiteral("\n.TH DOTWREN 1 ")));
     for (const char *section : {"NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "FILES"})
         QVERIFY2(page.contains(QStringLiteral("\n.SH ") + QLatin1String(section)), section);

@@ -31,17 +31,32 @@ QByteArray bytesOf(const QString &path)
     return file.readAll();
 }
 
-quint16 u16(const QByteArray &b, int at) { return qFromLittleEndian<quint16>(b.constData() + at); }
-quint32 u32(const QByteArray &b, int at) { return qFromLittleEndian<quint32>(b.constData() + at); }
-qint32 i32(const QByteArray &b, int at) { return qFromLittleEndian<qint32>(b.constData() + at); }
+quint16 u16(const QByteArray &b, int at)
+{
+    return qFromLittleEndian<quint16>(b.constData() + at);
+}
+quint32 u32(const QByteArray &b, int at)
+{
+    return qFromLittleEndian<quint32>(b.constData() + at);
+}
+qint32 i32(const QByteArray &b, int at)
+{
+    return qFromLittleEndian<qint32>(b.constData() + at);
+}
 
 QImage argbOf(const QString &path)
 {
     return QImage(path).convertToFormat(QImage::Format_ARGB32);
 }
 
-bool isClear(QRgb p) { return qAlpha(p) == 0; }
-bool isBlack(QRgb p) { return qAlpha(p) == 255 && (p & 0xFFFFFF) == 0; }
+bool isClear(QRgb p)
+{
+    return qAlpha(p) == 0;
+}
+bool isBlack(QRgb p)
+{
+    return qAlpha(p) == 255 && (p & 0xFFFFFF) == 0;
+}
 
 int clearCount(const QImage &image)
 {

@@ -53,9 +53,8 @@ void TestGetKeyValue::readsValue_data()
     QTest::addColumn<QString>("expected");
 
     const QByteArray name = "PATH";
-    QTest::newRow("text with trailing zero")
-        << true << name << reg::REG_SZ << QByteArray("C:\\Tools\\info.exe\0", 18) << true
-        << QStringLiteral("C:\\Tools\\info.exe");
+    QTest::newRow("text with trailing zero") << true << name << reg::REG_SZ << QByteArray("C:\\Tools\\info.exe\0", 18)
+                                             << true << QStringLiteral("C:\\Tools\\info.exe");
     QTest::newRow("text without trailing zero keeps every byte")
         << true << name << reg::REG_SZ << QByteArray("/usr/bin/info") << true << QStringLiteral("/usr/bin/info");
     QTest::newRow("only one trailing zero is dropped")
@@ -64,8 +63,8 @@ void TestGetKeyValue::readsValue_data()
     QTest::newRow("text in the system encoding")
         << true << name << reg::REG_SZ << (QStringLiteral("/opt/情報").toLocal8Bit() + '\0') << true
         << QStringLiteral("/opt/情報");
-    QTest::newRow("number, last byte first") << true << name << reg::REG_DWORD << dword(0x12AB34CD) << true
-                                             << QStringLiteral("&h12AB34CD");
+    QTest::newRow("number, last byte first")
+        << true << name << reg::REG_DWORD << dword(0x12AB34CD) << true << QStringLiteral("&h12AB34CD");
     QTest::newRow("number with a zero top byte loses it")
         << true << name << reg::REG_DWORD << dword(0x0000FF10) << true << QStringLiteral("&h00FF10");
     QTest::newRow("other type leaves the text as it was")
@@ -95,9 +94,9 @@ void TestGetKeyValue::readsValue()
         registry.setValue(reg::HKEY_LOCAL_MACHINE, keyPath, valueName, type, data);
 
     QString value = QStringLiteral("before");
-    QCOMPARE(GetKeyValue(registry, reg::HKEY_LOCAL_MACHINE, QString::fromLatin1(keyPath), QStringLiteral("PATH"),
-                         value),
-             found);
+    QCOMPARE(
+        GetKeyValue(registry, reg::HKEY_LOCAL_MACHINE, QString::fromLatin1(keyPath), QStringLiteral("PATH"), value),
+        found);
     QCOMPARE(value, expected);
     QCOMPARE(registry.lastOptions(), 0u);
     QCOMPARE(registry.lastAccess(), 0x2003Fu);
@@ -112,8 +111,8 @@ void TestGetKeyValue::deniedAccessCountsAsMissing()
     registry.restrictAccess(reg::HKEY_LOCAL_MACHINE, keyPath, reg::KEY_QUERY_VALUE | reg::READ_CONTROL);
 
     QString value = QStringLiteral("before");
-    QVERIFY(!GetKeyValue(registry, reg::HKEY_LOCAL_MACHINE, QString::fromLatin1(keyPath), QStringLiteral("PATH"),
-                         value));
+    QVERIFY(
+        !GetKeyValue(registry, reg::HKEY_LOCAL_MACHINE, QString::fromLatin1(keyPath), QStringLiteral("PATH"), value));
     QVERIFY(value.isEmpty());
     QCOMPARE(registry.stillOpen(), 0);
 
@@ -138,8 +137,7 @@ void TestGetKeyValue::standInNamesInstalledProgram()
     QVERIFY(!GetKeyValue(registry, reg::HKEY_LOCAL_MACHINE, sysinfo::folderKey, sysinfo::folderValue, folder));
     QVERIFY(folder.isEmpty());
     QString otherValue;
-    QVERIFY(!GetKeyValue(registry, reg::HKEY_LOCAL_MACHINE, sysinfo::programKey, QStringLiteral("OTHER"),
-                         otherValue));
+    QVERIFY(!GetKeyValue(registry, reg::HKEY_LOCAL_MACHINE, sysinfo::programKey, QStringLiteral("OTHER"), otherValue));
 }
 
 void TestGetKeyValue::standInFindsNothingWithoutProgram()

@@ -74,9 +74,8 @@ void TestStartSysInfo::startsOrTells_data()
     QTest::newRow("first key found and started, its file not tested")
         << 1 << text("C:\\Tools\\info.exe") << QByteArray() << QStringList() << QStringList{program}
         << QStringList{program} << false;
-    QTest::newRow("first key found but start fails")
-        << 1 << text("C:\\Tools\\info.exe") << QByteArray() << QStringList() << QStringList() << QStringList{program}
-        << true;
+    QTest::newRow("first key found but start fails") << 1 << text("C:\\Tools\\info.exe") << QByteArray()
+                                                     << QStringList() << QStringList() << QStringList{program} << true;
     QTest::newRow("first key wins over second")
         << 1 << text("C:\\Tools\\info.exe") << text("C:\\Shared\\MSInfo") << QStringList{folderProgram}
         << QStringList{program, folderProgram} << QStringList{program} << false;

@@ -30,10 +30,7 @@ public:
 
     std::optional<QString> openFileName(dotwren::FileDialogState &state) override { return ask(state, false); }
     std::optional<QString> saveFileName(dotwren::FileDialogState &state) override { return ask(state, true); }
-    void message(const QString &text, dotwren::MessageIcon icon) override
-    {
-        messages.append({text, icon, busy});
-    }
+    void message(const QString &text, dotwren::MessageIcon icon) override { messages.append({text, icon, busy}); }
     void showBusy(bool on) override
     {
         busyCalls.append(on);
@@ -42,7 +39,7 @@ public:
 
     QList<Dialog> dialogs;
     QList<Message> messages;
-    int unanswered = 0; ///< dialogs shown with no answer queued
+    int unanswered = 0;    ///< dialogs shown with no answer queued
     QList<bool> busyCalls; ///< every showBusy() in order
     bool busy = false;
 

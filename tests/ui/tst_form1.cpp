@@ -33,7 +33,10 @@ void sendMove(QWidget *w, QPoint pos, Qt::MouseButtons held)
 }
 
 /// Canvas pixel to PicEdit widget position (inside its 2-px border).
-QPoint canvas(int x, int y) { return QPoint(x + 2, y + 2); }
+QPoint canvas(int x, int y)
+{
+    return QPoint(x + 2, y + 2);
+}
 
 /// One mouse event sent to a widget, in widget coordinates. `held` is the
 /// button state after the event, as Qt reports it.
@@ -45,10 +48,22 @@ struct MouseStep
     Qt::MouseButtons held;
 };
 
-MouseStep press(QPoint pos, Qt::MouseButton button = Qt::LeftButton) { return {QEvent::MouseButtonPress, pos, button, button}; }
-MouseStep drag(QPoint pos, Qt::MouseButtons held = Qt::LeftButton) { return {QEvent::MouseMove, pos, Qt::NoButton, held}; }
-MouseStep hover(QPoint pos) { return {QEvent::MouseMove, pos, Qt::NoButton, Qt::NoButton}; }
-MouseStep release(QPoint pos, Qt::MouseButton button = Qt::LeftButton) { return {QEvent::MouseButtonRelease, pos, button, Qt::NoButton}; }
+MouseStep press(QPoint pos, Qt::MouseButton button = Qt::LeftButton)
+{
+    return {QEvent::MouseButtonPress, pos, button, button};
+}
+MouseStep drag(QPoint pos, Qt::MouseButtons held = Qt::LeftButton)
+{
+    return {QEvent::MouseMove, pos, Qt::NoButton, held};
+}
+MouseStep hover(QPoint pos)
+{
+    return {QEvent::MouseMove, pos, Qt::NoButton, Qt::NoButton};
+}
+MouseStep release(QPoint pos, Qt::MouseButton button = Qt::LeftButton)
+{
+    return {QEvent::MouseButtonRelease, pos, button, Qt::NoButton};
+}
 
 void send(QWidget *w, const MouseStep &step)
 {
@@ -198,8 +213,8 @@ void TestForm1::controlsFollowTheTable()
     QVERIFY(widget);
     QWidget *parent = widget->parentWidget();
     QWidget *expectedParent = qstrcmp(c.container, "form1") == 0
-                                  ? w->centralWidget()
-                                  : w->findChild<QWidget *>(QString::fromLatin1(c.container));
+        ? w->centralWidget()
+        : w->findChild<QWidget *>(QString::fromLatin1(c.container));
     QCOMPARE(parent, expectedParent);
     QPoint offset;
     if (auto *view = qobject_cast<SurfaceView *>(parent))
@@ -258,9 +273,9 @@ void TestForm1::menus()
     };
     QCOMPARE(w->mnuFIle->title(), QStringLiteral("ファイル(&F)"));
     QCOMPARE(w->mnuHelp->title(), QStringLiteral("ヘルプ(&H)"));
-    QCOMPARE(texts(w->mnuFIle), (QStringList{QStringLiteral("新規(&N)"), QStringLiteral("開く(&O)"),
-                                             QStringLiteral("上書き保存(&S)"), QStringLiteral("名前を付けて保存"),
-                                             QStringLiteral("-"), QStringLiteral("終了(&X)")}));
+    QCOMPARE(texts(w->mnuFIle),
+             (QStringList{QStringLiteral("新規(&N)"), QStringLiteral("開く(&O)"), QStringLiteral("上書き保存(&S)"),
+                          QStringLiteral("名前を付けて保存"), QStringLiteral("-"), QStringLiteral("終了(&X)")}));
     QCOMPARE(texts(w->mnuFileNewName),
              (QStringList{QStringLiteral("アイコンで保存"), QStringLiteral("ビットマップで保存")}));
     QCOMPARE(texts(w->mnuHelp), QStringList{QStringLiteral("バージョン情報(&V)")});
@@ -403,8 +418,7 @@ void TestForm1::pressesOnTheCanvasBorder_data()
     QTest::newRow("bottom right corner, thick") << QPoint(387, 387) << true << none;
     QTest::newRow("top left corner, thick") << QPoint(1, 1) << true << none;
     QTest::newRow("just inside left, thin") << QPoint(2, 100) << false << QList<QPoint>{{0, 8}};
-    QTest::newRow("just inside left, thick")
-        << QPoint(2, 100) << true << QList<QPoint>{{0, 8}, {1, 8}, {0, 9}, {1, 9}};
+    QTest::newRow("just inside left, thick") << QPoint(2, 100) << true << QList<QPoint>{{0, 8}, {1, 8}, {0, 9}, {1, 9}};
     QTest::newRow("just inside top, thin") << QPoint(100, 2) << false << QList<QPoint>{{8, 0}};
     QTest::newRow("just inside right, thin") << QPoint(385, 100) << false << QList<QPoint>{{31, 8}};
     // The cells beyond the edge reach only the preview's 65th column and row.
@@ -442,37 +456,36 @@ void TestForm1::strokesAtTheCanvasBorder_data()
     const QPoint border(1, 100), inside(100, 100);
     QTest::newRow("hover on the border") << false << QList<MouseStep>{hover(border), hover(QPoint(387, 50))}
                                          << QList<QPoint>() << "MousePoint" << 0;
-    QTest::newRow("hover just inside") << false << QList<MouseStep>{hover(QPoint(2, 2))} << QList<QPoint>()
-                                       << "(0,0)" << 1;
+    QTest::newRow("hover just inside") << false << QList<MouseStep>{hover(QPoint(2, 2))} << QList<QPoint>() << "(0,0)"
+                                       << 1;
     QTest::newRow("drag from the border, nothing until released")
         << false
-        << QList<MouseStep>{press(border), drag(QPoint(50, 100)), drag(inside),
-                            drag(QPoint(-30, 100)), release(inside)}
+        << QList<MouseStep>{press(border), drag(QPoint(50, 100)), drag(inside), drag(QPoint(-30, 100)), release(inside)}
         << QList<QPoint>() << "MousePoint" << 0;
     QTest::newRow("after a drag from the border, the next stroke paints")
         << false
-        << QList<MouseStep>{press(border), drag(inside), release(inside), hover(inside), press(inside),
-                            release(inside)}
+        << QList<MouseStep>{press(border), drag(inside), release(inside), hover(inside), press(inside), release(inside)}
         << QList<QPoint>{{8, 8}} << "(8,8)" << 3;
     QTest::newRow("second button on the border during a refused drag")
         << false
-        << QList<MouseStep>{press(border), {QEvent::MouseButtonPress, inside, Qt::RightButton,
-                                            Qt::LeftButton | Qt::RightButton},
+        << QList<MouseStep>{press(border),
+                            {QEvent::MouseButtonPress, inside, Qt::RightButton, Qt::LeftButton | Qt::RightButton},
                             drag(inside, Qt::LeftButton | Qt::RightButton),
                             {QEvent::MouseButtonRelease, inside, Qt::RightButton, Qt::LeftButton},
                             release(inside)}
         << QList<QPoint>() << "MousePoint" << 0;
     // A drag that started inside keeps its positions wherever they go.
     QTest::newRow("drag from inside out over the right border, thin")
-        << false << QList<MouseStep>{press(QPoint(380, 100)), drag(QPoint(386, 100)), drag(QPoint(420, 100)),
-                                     release(QPoint(420, 100))}
+        << false
+        << QList<MouseStep>{press(QPoint(380, 100)), drag(QPoint(386, 100)), drag(QPoint(420, 100)),
+                            release(QPoint(420, 100))}
         << QList<QPoint>{{31, 8}, {32, 8}} << "MousePoint" << 4;
     QTest::newRow("drag from inside out over the left border, thick")
         << true << QList<MouseStep>{press(QPoint(14, 100)), drag(QPoint(1, 100)), release(QPoint(1, 100))}
         << QList<QPoint>{{1, 8}, {2, 8}, {1, 9}, {2, 9}, {0, 8}, {0, 9}} << "MousePoint" << 3;
     QTest::newRow("drag from inside over the top border and back")
-        << true << QList<MouseStep>{press(QPoint(30, 2)), drag(QPoint(30, 0)), drag(QPoint(54, 14)),
-                                    release(QPoint(54, 14))}
+        << true
+        << QList<MouseStep>{press(QPoint(30, 2)), drag(QPoint(30, 0)), drag(QPoint(54, 14)), release(QPoint(54, 14))}
         << QList<QPoint>{{2, 0}, {3, 0}, {2, 1}, {3, 1}, {4, 1}, {5, 1}, {4, 2}, {5, 2}} << "(4,1)" << 4;
 }
 
@@ -514,8 +527,8 @@ void TestForm1::edgesOfTheColourSurfacesArePresses_data()
     QTest::newRow("palette, just inside the last column") << "picColorBox" << QPoint(141, 10) << QColor(255, 0, 255);
     QTest::newRow("palette, last row") << "picColorBox" << QPoint(60, 38) << black;
     QTest::newRow("256 palette, last pixel") << "PicColor256" << QPoint(284, 284) << black;
-    QTest::newRow("256 palette, just inside the last pixel") << "PicColor256" << QPoint(283, 283)
-                                                             << QColor(255, 255, 255);
+    QTest::newRow("256 palette, just inside the last pixel")
+        << "PicColor256" << QPoint(283, 283) << QColor(255, 255, 255);
 }
 
 void TestForm1::edgesOfTheColourSurfacesArePresses()
@@ -589,10 +602,10 @@ void TestForm1::gradientAroundTheControls()
     QCOMPARE(gradient.size(), client.size());
     const QRect readout = w->LblPoint->geometry();
     const QList<QRect> free = {
-        QRect(0, 0, 10, 429),                                     // left of the ruler's frame
-        QRect(0, 0, 598, 10),                                     // above everything
-        QRect(0, 418, 456, 11),                                   // below the ruler's frame
-        QRect(587, 0, 11, 429),                                   // right of the palette box
+        QRect(0, 0, 10, 429),                                       // left of the ruler's frame
+        QRect(0, 0, 598, 10),                                       // above everything
+        QRect(0, 418, 456, 11),                                     // below the ruler's frame
+        QRect(587, 0, 11, 429),                                     // right of the palette box
         QRect(readout.left(), readout.top(), 12, readout.height()), // the readout's edge, left of its text
     };
     for (const QRect &r : free) {
@@ -667,8 +680,9 @@ void TestForm1::openShowsThePictureOnScreen()
     QImage picture(size, QImage::Format_ARGB32);
     for (int y = 0; y < size.height(); ++y)
         for (int x = 0; x < size.width(); ++x)
-            picture.setPixelColor(x, y, holes && (x + 2 * y) % 7 == 0 ? QColor(Qt::transparent)
-                                                                      : QColor(8 * x, 255 - 8 * y, (x * y) % 256));
+            picture.setPixelColor(x, y,
+                                  holes && (x + 2 * y) % 7 == 0 ? QColor(Qt::transparent)
+                                                                : QColor(8 * x, 255 - 8 * y, (x * y) % 256));
     QTemporaryDir dir;
     const QString path = dir.filePath(fileName);
     QVERIFY(picture.save(path));
@@ -697,9 +711,7 @@ void TestForm1::openShowsThePictureOnScreen()
                                          client->width(), client->height())
                             .toImage();
     QCOMPARE(shot.size(), client->size());
-    auto shown = [&](const QWidget *view, int x, int y) {
-        return shot.pixelColor(view->mapTo(client, QPoint(x, y)));
-    };
+    auto shown = [&](const QWidget *view, int x, int y) { return shot.pixelColor(view->mapTo(client, QPoint(x, y))); };
     auto fail = [](const char *view, int x, int y, const QColor &actual, const QColor &expected) {
         return qPrintable(QStringLiteral("%1 (%2, %3) shows %4, not %5")
                               .arg(QLatin1String(view))
@@ -960,7 +972,8 @@ void TestForm1::shortcutsRunTheFileCommands()
 {
     w->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(w));
-    for (QWidget *x = w->nextInFocusChain(); x != w; x = x->nextInFocusChain()) qWarning("DEBUG %s %d", qPrintable(x->objectName()), int(x->focusPolicy()));
+    for (QWidget *x = w->nextInFocusChain(); x != w; x = x->nextInFocusChain())
+        qWarning("DEBUG %s %d", qPrintable(x->objectName()), int(x->focusPolicy()));
     QTest::keyClick(w, Qt::Key_S, Qt::ControlModifier);
     QCOMPARE(prompts.messages.size(), 1);
     QCOMPARE(prompts.messages[0].text, QStringLiteral("名前を付けて保存してね！"));

@@ -432,8 +432,7 @@ public:
     {
         QRect r;
         auto *g = xcb_get_geometry_reply(m_c, xcb_get_geometry(m_c, window), nullptr);
-        auto *t = xcb_translate_coordinates_reply(m_c, xcb_translate_coordinates(m_c, window, m_root, 0, 0),
-                                                  nullptr);
+        auto *t = xcb_translate_coordinates_reply(m_c, xcb_translate_coordinates(m_c, window, m_root, 0, 0), nullptr);
         if (g && t)
             r = QRect(t->dst_x, t->dst_y, g->width, g->height);
         std::free(g);

@@ -230,7 +230,8 @@ void TestFrmAbout::descriptionPieces()
         space.repeated(11),
         QStringLiteral("｢透明消しゴム｣で大幅に性能アップ（断腸の思いで一色を置換）"),
         space.repeated(41),
-        QStringLiteral("注：アイコンで表示させる場合，256パレット色は表示できない可能性あり．（同系色で置き換えられてしまう為）"),
+        QStringLiteral(
+            "注：アイコンで表示させる場合，256パレット色は表示できない可能性あり．（同系色で置き換えられてしまう為）"),
         space,
         QStringLiteral(".bｍｐで保存はOK！16パレット色（15色+透明消しゴム）だけなら100％大丈夫！"),
     };
@@ -315,7 +316,7 @@ void TestFrmAbout::fonts()
     std::unique_ptr<AboutWindow> w(f.open());
     const QString expectedFamily = proportionalJapaneseFont(9).family();
     for (QWidget *control : std::initializer_list<QWidget *>{w->lblTitle, w->lblVersion, w->Label4, w->Label6,
-                                                              w->Label1, w->LblMail, w->Label3, w->cmdOK}) {
+                                                             w->Label1, w->LblMail, w->Label3, w->cmdOK}) {
         QCOMPARE(control->font().family(), expectedFamily);
         QCOMPARE(control->font().pointSize(), 9);
     }
@@ -536,7 +537,8 @@ void TestFrmAbout::sysInfoMessageBelongsToTheWindow()
     QVERIFY(QTest::qWaitForWindowExposed(&mainWindow));
     QtPrompts prompts(&mainWindow);
     Fixture f;
-    QPointer<AboutWindow> w = new AboutWindow(prompts, &mainWindow, AboutServices{&f.registry, &f.files, &f.launcher, &f.links});
+    QPointer<AboutWindow> w = new AboutWindow(prompts, &mainWindow,
+                                              AboutServices{&f.registry, &f.files, &f.launcher, &f.links});
     w->show();
     w->activateWindow();
     // A dialog counts as active while its parent is; wait for its own turn.
@@ -669,8 +671,8 @@ void TestFrmAbout::creditOnTheWidget_data()
     QTest::addColumn<bool>("wider");
     QTest::newRow("narrower than the strip") << testTexts().creditLine1 << testTexts().creditLine2 << false;
     // Centred all the same: both ends lie outside the strip.
-    QTest::newRow("wider than the strip") << QStringLiteral("とても長いクレジットの一行目がここに続きます")
-                                          << QStringLiteral("短い") << true;
+    QTest::newRow("wider than the strip")
+        << QStringLiteral("とても長いクレジットの一行目がここに続きます") << QStringLiteral("短い") << true;
 }
 
 void TestFrmAbout::creditOnTheWidget()

@@ -39,7 +39,8 @@ bool onX11()
 
 xcb_atom_t atom(xcb_connection_t *c, const char *name)
 {
-    xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(name)), name), nullptr);
+    xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(name)), name),
+                                                           nullptr);
     const xcb_atom_t a = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
     free(reply);
     return a;
@@ -49,8 +50,8 @@ xcb_atom_t atom(xcb_connection_t *c, const char *name)
 std::vector<uint32_t> property(xcb_connection_t *c, xcb_window_t w, const char *name, xcb_atom_t type)
 {
     std::vector<uint32_t> values;
-    xcb_get_property_reply_t *reply =
-        xcb_get_property_reply(c, xcb_get_property(c, 0, w, atom(c, name), type, 0, 16), nullptr);
+    xcb_get_property_reply_t *reply = xcb_get_property_reply(c, xcb_get_property(c, 0, w, atom(c, name), type, 0, 16),
+                                                             nullptr);
     if (reply && reply->format == 32) {
         const auto *data = static_cast<const uint32_t *>(xcb_get_property_value(reply));
         values.assign(data, data + xcb_get_property_value_length(reply) / 4);
@@ -77,8 +78,8 @@ ServerFrame frameOnServer(xcb_window_t w)
 {
     Server s;
     xcb_get_geometry_reply_t *geometry = xcb_get_geometry_reply(s.c, xcb_get_geometry(s.c, w), nullptr);
-    xcb_translate_coordinates_reply_t *origin =
-        xcb_translate_coordinates_reply(s.c, xcb_translate_coordinates(s.c, w, s.root(), 0, 0), nullptr);
+    xcb_translate_coordinates_reply_t *origin = xcb_translate_coordinates_reply(
+        s.c, xcb_translate_coordinates(s.c, w, s.root(), 0, 0), nullptr);
     QRect client;
     if (geometry && origin)
         client = QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);

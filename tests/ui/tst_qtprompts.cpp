@@ -6,8 +6,8 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QFile>
 #include <QCursor>
+#include <QFile>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QListView>
@@ -113,18 +113,20 @@ void TestQtPrompts::openDialogShowsTheState()
     FileDialogState state{QString(), Filters, m_dir.path(), Filters[1]};
     const QString chosen = m_dir.filePath(QStringLiteral("there.ico"));
     bool seen = false;
-    whenShown<QFileDialog>([&](QFileDialog *d) {
-        QCOMPARE(d->parentWidget(), &m_window);
-        QCOMPARE(d->acceptMode(), QFileDialog::AcceptOpen);
-        QCOMPARE(d->fileMode(), QFileDialog::ExistingFile);
-        QCOMPARE(d->nameFilters(), Filters);
-        QCOMPARE(shownFilters(d), Labels);
-        QCOMPARE(shownFilter(d), Labels[1]);
-        QCOMPARE(d->directory().absolutePath(), m_dir.path());
-        chooseFilter(d, 0);
-        d->selectFile(chosen);
-        static_cast<QDialog *>(d)->accept();
-    }, &seen);
+    whenShown<QFileDialog>(
+        [&](QFileDialog *d) {
+            QCOMPARE(d->parentWidget(), &m_window);
+            QCOMPARE(d->acceptMode(), QFileDialog::AcceptOpen);
+            QCOMPARE(d->fileMode(), QFileDialog::ExistingFile);
+            QCOMPARE(d->nameFilters(), Filters);
+            QCOMPARE(shownFilters(d), Labels);
+            QCOMPARE(shownFilter(d), Labels[1]);
+            QCOMPARE(d->directory().absolutePath(), m_dir.path());
+            chooseFilter(d, 0);
+            d->selectFile(chosen);
+            static_cast<QDialog *>(d)->accept();
+        },
+        &seen);
     const std::optional<QString> result = prompts.openFileName(state);
     QVERIFY(seen);
     QCOMPARE(result, std::optional<QString>(chosen));
@@ -141,15 +143,17 @@ void TestQtPrompts::saveDialogAsksNothingAndAddsNothing()
         FileDialogState state{QStringLiteral("*.ico"), Filters, m_dir.path(), QString()};
         const QString chosen = m_dir.filePath(name);
         bool seen = false;
-        whenShown<QFileDialog>([&](QFileDialog *d) {
-            QCOMPARE(d->acceptMode(), QFileDialog::AcceptSave);
-            QVERIFY(d->testOption(QFileDialog::DontConfirmOverwrite));
-            QVERIFY(d->defaultSuffix().isEmpty());
-            QCOMPARE(d->nameFilters(), Filters);
-            QCOMPARE(shownFilter(d), Labels[0]);
-            d->selectFile(name);
-            static_cast<QDialog *>(d)->accept();
-        }, &seen);
+        whenShown<QFileDialog>(
+            [&](QFileDialog *d) {
+                QCOMPARE(d->acceptMode(), QFileDialog::AcceptSave);
+                QVERIFY(d->testOption(QFileDialog::DontConfirmOverwrite));
+                QVERIFY(d->defaultSuffix().isEmpty());
+                QCOMPARE(d->nameFilters(), Filters);
+                QCOMPARE(shownFilter(d), Labels[0]);
+                d->selectFile(name);
+                static_cast<QDialog *>(d)->accept();
+            },
+            &seen);
         const std::optional<QString> result = prompts.saveFileName(state);
         QVERIFY(seen);
         QCOMPARE(result, std::optional<QString>(chosen));
@@ -164,10 +168,12 @@ void TestQtPrompts::fileNameWithAFolderStartsThere()
     QtPrompts prompts(nullptr);
     FileDialogState state{other.filePath(QStringLiteral("last.bmp")), Filters, m_dir.path(), QString()};
     bool seen = false;
-    whenShown<QFileDialog>([&](QFileDialog *d) {
-        QCOMPARE(d->directory().absolutePath(), other.path());
-        d->reject();
-    }, &seen);
+    whenShown<QFileDialog>(
+        [&](QFileDialog *d) {
+            QCOMPARE(d->directory().absolutePath(), other.path());
+            d->reject();
+        },
+        &seen);
     QCOMPARE(prompts.saveFileName(state), std::nullopt);
     QVERIFY(seen);
 }
@@ -178,10 +184,12 @@ void TestQtPrompts::cancelLeavesTheState()
     const FileDialogState before{QStringLiteral("*.bmp"), Filters, m_dir.path(), Filters[1]};
     FileDialogState state = before;
     bool seen = false;
-    whenShown<QFileDialog>([](QFileDialog *d) {
-        chooseFilter(d, 0);
-        d->reject();
-    }, &seen);
+    whenShown<QFileDialog>(
+        [](QFileDialog *d) {
+            chooseFilter(d, 0);
+            d->reject();
+        },
+        &seen);
     QCOMPARE(prompts.openFileName(state), std::nullopt);
     QVERIFY(seen);
     QCOMPARE(state.fileName, before.fileName);
@@ -198,8 +206,7 @@ void TestQtPrompts::allFilesListsEveryName_data()
     QTest::newRow("open") << Command::Open
                           << QStringList{QStringLiteral("アイコン(*.ico)"), QStringLiteral("ビットマップ(*.bmp)"), all};
     QTest::newRow("save as icon") << Command::SaveIcon << QStringList{QStringLiteral("アイコン(*.ico)"), all};
-    QTest::newRow("save as bitmap") << Command::SaveBitmap
-                                    << QStringList{QStringLiteral("ビットマップ(*.bmp)"), all};
+    QTest::newRow("save as bitmap") << Command::SaveBitmap << QStringList{QStringLiteral("ビットマップ(*.bmp)"), all};
 }
 
 void TestQtPrompts::allFilesListsEveryName()
@@ -217,15 +224,17 @@ void TestQtPrompts::allFilesListsEveryName()
     QtPrompts prompts(&m_window);
     FileCommands commands(surfaces, prompts, dir.path());
     bool seen = false;
-    whenShown<QFileDialog>([&](QFileDialog *d) {
-        // The labels exactly as written; the patterns stay out of sight.
-        QCOMPARE(shownFilters(d), labels);
-        chooseFilter(d, int(labels.size()) - 1);
-        QTRY_COMPARE(listedNames(d), names);
-        chooseFilter(d, 0);
-        QTRY_COMPARE(listedNames(d).size(), 1);
-        d->reject();
-    }, &seen);
+    whenShown<QFileDialog>(
+        [&](QFileDialog *d) {
+            // The labels exactly as written; the patterns stay out of sight.
+            QCOMPARE(shownFilters(d), labels);
+            chooseFilter(d, int(labels.size()) - 1);
+            QTRY_COMPARE(listedNames(d), names);
+            chooseFilter(d, 0);
+            QTRY_COMPARE(listedNames(d).size(), 1);
+            d->reject();
+        },
+        &seen);
     QCOMPARE(run(commands, command), FileCommands::Result::Cancelled);
     QVERIFY(seen);
 }
@@ -250,25 +259,24 @@ void TestQtPrompts::theChosenFilterStays()
         QString shown;
         bool chooseBitmap;
     } steps[] = {
-        {Command::Open, icon, true},
-        {Command::Open, bmp, false},
-        {Command::Open, bmp, false},
-        {Command::SaveBitmap, bmp, false},
-        {Command::SaveIcon, icon, false}, // not among its filters: the first
+        {Command::Open, icon, true},       {Command::Open, bmp, false},      {Command::Open, bmp, false},
+        {Command::SaveBitmap, bmp, false}, {Command::SaveIcon, icon, false}, // not among its filters: the first
         {Command::Open, bmp, false},
     };
     for (const auto &step : steps) {
         bool seen = false;
-        whenShown<QFileDialog>([&](QFileDialog *d) {
-            QCOMPARE(shownFilter(d), step.shown);
-            if (step.chooseBitmap) {
-                chooseFilter(d, 1);
-                d->selectFile(bitmap);
-                static_cast<QDialog *>(d)->accept();
-            } else {
-                d->reject();
-            }
-        }, &seen);
+        whenShown<QFileDialog>(
+            [&](QFileDialog *d) {
+                QCOMPARE(shownFilter(d), step.shown);
+                if (step.chooseBitmap) {
+                    chooseFilter(d, 1);
+                    d->selectFile(bitmap);
+                    static_cast<QDialog *>(d)->accept();
+                } else {
+                    d->reject();
+                }
+            },
+            &seen);
         run(commands, step.command);
         QVERIFY(seen);
     }
@@ -292,14 +300,16 @@ void TestQtPrompts::messageBox()
     QtPrompts prompts(&m_window);
     const QString text = QStringLiteral("名前を付けて保存してね！");
     bool seen = false;
-    whenShown<QMessageBox>([&](QMessageBox *box) {
-        QCOMPARE(box->windowTitle(), programTitle());
-        QCOMPARE(box->text(), text);
-        QCOMPARE(box->icon(), shown);
-        QCOMPARE(box->standardButtons(), QMessageBox::StandardButtons(QMessageBox::Ok));
-        QCOMPARE(box->parentWidget(), &m_window);
-        box->button(QMessageBox::Ok)->click();
-    }, &seen);
+    whenShown<QMessageBox>(
+        [&](QMessageBox *box) {
+            QCOMPARE(box->windowTitle(), programTitle());
+            QCOMPARE(box->text(), text);
+            QCOMPARE(box->icon(), shown);
+            QCOMPARE(box->standardButtons(), QMessageBox::StandardButtons(QMessageBox::Ok));
+            QCOMPARE(box->parentWidget(), &m_window);
+            box->button(QMessageBox::Ok)->click();
+        },
+        &seen);
     prompts.message(text, icon);
     QVERIFY(seen);
 }

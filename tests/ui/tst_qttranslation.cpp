@@ -10,7 +10,6 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileIconProvider>
-#include <QTreeView>
 #include <QLabel>
 #include <QLibraryInfo>
 #include <QLineEdit>
@@ -20,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTranslator>
+#include <QTreeView>
 
 #include <memory>
 
@@ -67,8 +67,7 @@ void TestQtTranslation::qtTexts_data()
         << QLocale::Japanese << QLocale(QLocale::Japanese, QLocale::Japan);
     QTest::newRow("folder without it") << m_empty.path() << false << QStringLiteral("Cancel")
                                        << QStringLiteral("File &name:") << QStringLiteral("&Undo")
-                                       << QStringLiteral("Folder") << QLocale::system().language()
-                                       << QLocale::system();
+                                       << QStringLiteral("Folder") << QLocale::system().language() << QLocale::system();
 }
 
 void TestQtTranslation::qtTexts()
@@ -106,33 +105,35 @@ void TestQtTranslation::qtTexts()
     QtPrompts prompts(&window);
     FileDialogState state{QString(), {QStringLiteral("アイコン(*.ico)")}, listed.path()};
     bool seen = false;
-    whenShown<QFileDialog>([&](QFileDialog *d) {
-        QVERIFY(d->testOption(QFileDialog::DontUseNativeDialog));
-        const auto *buttons = d->findChild<QDialogButtonBox *>();
-        QVERIFY(buttons);
-        QCOMPARE(buttons->button(QDialogButtonBox::Cancel)->text(), cancel);
-        const auto *label = d->findChild<QLabel *>(QStringLiteral("fileNameLabel"));
-        QVERIFY(label);
-        QCOMPARE(label->text(), fileNameLabel);
+    whenShown<QFileDialog>(
+        [&](QFileDialog *d) {
+            QVERIFY(d->testOption(QFileDialog::DontUseNativeDialog));
+            const auto *buttons = d->findChild<QDialogButtonBox *>();
+            QVERIFY(buttons);
+            QCOMPARE(buttons->button(QDialogButtonBox::Cancel)->text(), cancel);
+            const auto *label = d->findChild<QLabel *>(QStringLiteral("fileNameLabel"));
+            QVERIFY(label);
+            QCOMPARE(label->text(), fileNameLabel);
 
-        const auto *list = d->findChild<QTreeView *>(QStringLiteral("treeView"));
-        QVERIFY(list);
-        // The list fills in the background.
-        const auto iconRow = [list] {
-            const QAbstractItemModel *model = list->model();
-            for (int r = 0; r < model->rowCount(list->rootIndex()); ++r) {
-                const QModelIndex name = model->index(r, 0, list->rootIndex());
-                if (name.data().toString() == QLatin1String("ball.ico"))
-                    return name;
-            }
-            return QModelIndex();
-        };
-        QTRY_VERIFY(iconRow().isValid());
-        const QModelIndex row = iconRow();
-        QCOMPARE(row.siblingAtColumn(1).data().toString(), listLocale.formattedDataSize(766));
-        QCOMPARE(row.siblingAtColumn(3).data().toString(), listLocale.toString(modified, QLocale::ShortFormat));
-        d->reject();
-    }, &seen);
+            const auto *list = d->findChild<QTreeView *>(QStringLiteral("treeView"));
+            QVERIFY(list);
+            // The list fills in the background.
+            const auto iconRow = [list] {
+                const QAbstractItemModel *model = list->model();
+                for (int r = 0; r < model->rowCount(list->rootIndex()); ++r) {
+                    const QModelIndex name = model->index(r, 0, list->rootIndex());
+                    if (name.data().toString() == QLatin1String("ball.ico"))
+                        return name;
+                }
+                return QModelIndex();
+            };
+            QTRY_VERIFY(iconRow().isValid());
+            const QModelIndex row = iconRow();
+            QCOMPARE(row.siblingAtColumn(1).data().toString(), listLocale.formattedDataSize(766));
+            QCOMPARE(row.siblingAtColumn(3).data().toString(), listLocale.toString(modified, QLocale::ShortFormat));
+            d->reject();
+        },
+        &seen);
     QCOMPARE(prompts.openFileName(state), std::nullopt);
     QVERIFY(seen);
 

@@ -56,8 +56,8 @@ void TestScale::canvasGridStaysUniform()
         return result.mid(1, result.size() - 2);
     };
     const int through = qRound((12 * 3 + 6 + 2) * f);
-    for (const auto &line : {runs([&](int x) { return shot.pixel(x, through); }),
-                             runs([&](int y) { return shot.pixel(through, y); })}) {
+    for (const auto &line :
+         {runs([&](int x) { return shot.pixel(x, through); }), runs([&](int y) { return shot.pixel(through, y); })}) {
         QVERIFY(line.size() > 50);
         QSet<int> cellWidths, gridWidths;
         for (const auto &run : line)

@@ -111,22 +111,19 @@ void TestSurfaceView::initTestCase()
 void TestSurfaceView::repaintsOnlyWhatChanged_data()
 {
     QTest::addColumn<Change>("change");
-    QTest::addColumn<QRect>("repainted"); // in view coordinates: the surface starts at (2, 2)
+    QTest::addColumn<QRect>("repainted");   // in view coordinates: the surface starts at (2, 2)
     QTest::addColumn<QList<QPoint>>("red"); // surface pixels that end up red
 
     QTest::newRow("one pixel") << Change([](Surface &s) { s.setPixel(3, 4, Red); }) << QRect(5, 6, 1, 1)
                                << QList<QPoint>{{3, 4}};
     QTest::newRow("a corner pixel, beside the border")
         << Change([](Surface &s) { s.setPixel(0, 0, Red); }) << QRect(2, 2, 1, 1) << QList<QPoint>{{0, 0}};
-    QTest::newRow("two changes before a paint become one rectangle")
-        << Change([](Surface &s) {
-               s.setPixel(1, 1, Red);
-               s.fillBox(10, 12, 11, 13, Red);
-           })
-        << QRect(QPoint(3, 3), QPoint(13, 15)) << QList<QPoint>{{1, 1}, {10, 12}, {11, 13}};
-    QTest::newRow("a box cut at the surface's edge")
-        << Change([](Surface &s) { s.fillBox(15, 15, 30, 30, Red); }) << QRect(17, 17, 5, 5)
-        << QList<QPoint>{{15, 15}, {19, 19}};
+    QTest::newRow("two changes before a paint become one rectangle") << Change([](Surface &s) {
+        s.setPixel(1, 1, Red);
+        s.fillBox(10, 12, 11, 13, Red);
+    }) << QRect(QPoint(3, 3), QPoint(13, 15)) << QList<QPoint>{{1, 1}, {10, 12}, {11, 13}};
+    QTest::newRow("a box cut at the surface's edge") << Change([](Surface &s) { s.fillBox(15, 15, 30, 30, Red); })
+                                                     << QRect(17, 17, 5, 5) << QList<QPoint>{{15, 15}, {19, 19}};
 }
 
 void TestSurfaceView::repaintsOnlyWhatChanged()
