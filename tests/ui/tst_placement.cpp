@@ -98,6 +98,34 @@ bool windowManagerRunning()
     return !property(s.c, s.root(), "_NET_SUPPORTING_WM_CHECK", XCB_ATOM_WINDOW).empty();
 }
 
+/// A manager announces itself before it has finished starting, and a window
+/// mapped in between may never be managed at all (its request is dropped).
+/// It is ready once it has framed a window of ours; a probe it missed is
+/// replaced by a new one.
+bool windowManagerFramesWindows(int probes)
+{
+    Server s;
+    for (int attempt = 0; attempt < probes; ++attempt) {
+        const xcb_window_t probe = xcb_generate_id(s.c);
+        xcb_create_window(s.c, XCB_COPY_FROM_PARENT, probe, s.root(), 0, 0, 10, 10, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                          XCB_COPY_FROM_PARENT, 0, nullptr);
+        xcb_map_window(s.c, probe);
+        xcb_flush(s.c);
+        bool framed = false;
+        for (int i = 0; i < 10 && !framed; ++i) {
+            usleep(50 * 1000);
+            xcb_query_tree_reply_t *tree = xcb_query_tree_reply(s.c, xcb_query_tree(s.c, probe), nullptr);
+            framed = tree && tree->parent != s.root();
+            free(tree);
+        }
+        xcb_destroy_window(s.c, probe);
+        xcb_flush(s.c);
+        if (framed)
+            return true;
+    }
+    return false;
+}
+
 #endif
 
 /// The window's frame as the screen shows it, and whether a window manager drew it.
@@ -200,7 +228,7 @@ int main(int argc, char **argv)
             usleep(50 * 1000);
             exited = waitpid(manager, &status, WNOHANG) == manager;
         }
-        if (!windowManagerRunning()) {
+        if (!windowManagerRunning() || !windowManagerFramesWindows(60)) {
             std::fprintf(stderr, "%s did not come up%s\n", name.constData(), exited ? " (it exited)" : "");
             if (!exited)
                 kill(manager, SIGTERM);
