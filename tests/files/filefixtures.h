@@ -79,6 +79,18 @@ inline QImage filledImage(int w, int h, dotwren::Color c)
 }
 
 /// An uncompressed bitmap file, 24 bits per pixel, rows bottom-up.
+/// 24-bit pixel rows, bottom row first, each padded with zeros to `rowSize`.
+inline void appendRows24(QByteArray &out, const QImage &image, int rowSize)
+{
+    for (int y = image.height() - 1; y >= 0; --y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            out.append(char(qBlue(p))).append(char(qGreen(p))).append(char(qRed(p)));
+        }
+        out.append(rowSize - 3 * image.width(), '\0');
+    }
+}
+
 inline QByteArray bitmap24(const QImage &image)
 {
     const int w = image.width(), h = image.height();
@@ -96,13 +108,7 @@ inline QByteArray bitmap24(const QImage &image)
     put32(out, quint32(row * h));
     for (int i = 0; i < 4; ++i)
         put32(out, 0);
-    for (int y = h - 1; y >= 0; --y) {
-        for (int x = 0; x < w; ++x) {
-            const QRgb p = image.pixel(x, y);
-            out.append(char(qBlue(p))).append(char(qGreen(p))).append(char(qRed(p)));
-        }
-        out.append(row - 3 * w, '\0');
-    }
+    appendRows24(out, image, row);
     return out;
 }
 
@@ -233,13 +239,7 @@ inline QByteArray oldHeaderBitmap(const QImage &image, quint32 infoSize)
     put16(out, 1);
     put16(out, 24);
     out.append(int(infoSize) - 12, '\0');
-    for (int y = h - 1; y >= 0; --y) {
-        for (int x = 0; x < w; ++x) {
-            const QRgb p = image.pixel(x, y);
-            out.append(char(qBlue(p))).append(char(qGreen(p))).append(char(qRed(p)));
-        }
-        out.append(row - 3 * w, '\0');
-    }
+    appendRows24(out, image, row);
     return out;
 }
 
