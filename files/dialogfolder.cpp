@@ -1,5 +1,7 @@
 #include "files/dialogfolder.h"
 
+#include "installlayout.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -7,15 +9,20 @@
 
 namespace dotwren {
 
-QString dialogStartFolder(const QString &programFolder, const QString &picturesFolder, const QString &homeFolder,
-                          const std::function<bool(const QString &)> &isWritable)
+QString dialogStartFolder(const QString &programFolder, bool fromBuildTree, const QString &picturesFolder,
+                          const QString &homeFolder, const std::function<bool(const QString &)> &isWritable)
 {
-    if (isWritable(programFolder))
+    if (fromBuildTree && isWritable(programFolder))
         return programFolder;
     // The desktop names a pictures folder even when it was never made.
     if (!picturesFolder.isEmpty() && QFileInfo(picturesFolder).isDir())
         return picturesFolder;
     return homeFolder;
+}
+
+bool isBuildTree(const QString &programFolder)
+{
+    return QFileInfo(QDir(programFolder).filePath(QString::fromLatin1(installlayout::buildTreeMarker))).isFile();
 }
 
 bool userCanWriteIn(const QString &folder)
@@ -28,7 +35,8 @@ bool userCanWriteIn(const QString &folder)
 
 QString dialogStartFolder()
 {
-    return dialogStartFolder(QCoreApplication::applicationDirPath(),
+    const QString programFolder = QCoreApplication::applicationDirPath();
+    return dialogStartFolder(programFolder, isBuildTree(programFolder),
                              QStandardPaths::writableLocation(QStandardPaths::PicturesLocation), QDir::homePath(),
                              userCanWriteIn);
 }

@@ -6,13 +6,18 @@
 
 namespace dotwren {
 
-/// Where Open and the two saves start their dialog. A copy run from its build
-/// folder or from a folder of its own keeps its pictures beside it; an
-/// installed copy's folder is not the user's to write, so its dialogs start
-/// in the user's pictures folder, or at home when there is none.
+/// Where Open and the two saves start their dialog. A copy run from the
+/// folder it was built in keeps the developer's pictures beside it, when the
+/// user may write there. Every installed copy, wherever its prefix (a user's
+/// own ~/.local/bin included), starts in the user's pictures folder, or at
+/// home when there is none: the program's folder holds programs, not pictures.
 /// `isWritable` says whether the user may write in a folder.
-QString dialogStartFolder(const QString &programFolder, const QString &picturesFolder, const QString &homeFolder,
-                          const std::function<bool(const QString &)> &isWritable);
+QString dialogStartFolder(const QString &programFolder, bool fromBuildTree, const QString &picturesFolder,
+                          const QString &homeFolder, const std::function<bool(const QString &)> &isWritable);
+
+/// True when `programFolder` is a build folder: the build leaves a marker
+/// file beside the program there, which no install copies.
+bool isBuildTree(const QString &programFolder);
 
 /// True when the user running the program may make files in `folder`.
 bool userCanWriteIn(const QString &folder);

@@ -1,10 +1,13 @@
-// Where the file dialogs start: the program's folder when the user may write
-// there, else the pictures folder, else home.
+// Where the file dialogs start: the program's folder only for a copy run
+// from its build folder that the user may write in; for every installed copy
+// the pictures folder, else home.
 
 #include "files/dialogfolder.h"
+#include "installlayout.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -12,36 +15,58 @@
 
 using namespace dotwren;
 
+namespace {
+
+bool writeFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write("x") == 1;
+}
+
+} // namespace
+
 class TestDialogFolder : public QObject
 {
     Q_OBJECT
 private slots:
     void startFolder_data();
     void startFolder();
+    void buildTreeMarker_data();
+    void buildTreeMarker();
+    void theBuildMarksItsOwnFolder();
     void realRights_data();
     void realRights();
 };
 
 void TestDialogFolder::startFolder_data()
 {
+    QTest::addColumn<bool>("fromBuildTree");
     QTest::addColumn<bool>("programWritable");
     QTest::addColumn<QString>("pictures"); // "made", "missing" or "unnamed"
     QTest::addColumn<QString>("expected"); // "program", "pictures" or "home"
 
-    QTest::newRow("build or portable copy") << true << "made"
-                                            << "program";
-    QTest::newRow("writable, without pictures folder") << true << "unnamed"
-                                                       << "program";
-    QTest::newRow("installed copy") << false << "made"
-                                    << "pictures";
-    QTest::newRow("installed, pictures folder never made") << false << "missing"
-                                                           << "home";
-    QTest::newRow("installed, no pictures folder named") << false << "unnamed"
+    QTest::newRow("build folder") << true << true << "made"
+                                  << "program";
+    QTest::newRow("build folder, no pictures folder named") << true << true << "unnamed"
+                                                            << "program";
+    QTest::newRow("build folder the user may not write in") << true << false << "made"
+                                                            << "pictures";
+    // The user's own prefix (~/.local/bin) is writable, yet holds programs.
+    QTest::newRow("installed in the user's own prefix") << false << true << "made"
+                                                        << "pictures";
+    QTest::newRow("installed in the user's own prefix, pictures folder never made") << false << true << "missing"
+                                                                                    << "home";
+    QTest::newRow("installed system-wide") << false << false << "made"
+                                           << "pictures";
+    QTest::newRow("installed system-wide, pictures folder never made") << false << false << "missing"
+                                                                       << "home";
+    QTest::newRow("installed, no pictures folder named") << false << false << "unnamed"
                                                          << "home";
 }
 
 void TestDialogFolder::startFolder()
 {
+    QFETCH(bool, fromBuildTree);
     QFETCH(bool, programWritable);
     QFETCH(QString, pictures);
     QFETCH(QString, expected);
@@ -59,15 +84,49 @@ void TestDialogFolder::startFolder()
         QVERIFY(dir.mkpath(picturesFolder));
 
     QStringList asked;
-    const QString start = dialogStartFolder(program, picturesFolder, home, [&](const QString &folder) {
+    const QString start = dialogStartFolder(program, fromBuildTree, picturesFolder, home, [&](const QString &folder) {
         asked.append(folder);
         return programWritable;
     });
-    QCOMPARE(asked, QStringList{program}); // only the program's folder is judged by rights
+    // Only the program's folder is judged by rights.
+    QVERIFY(asked.isEmpty() || asked == QStringList{program});
     const QString want = expected == QLatin1String("program") ? program
         : expected == QLatin1String("pictures")               ? picturesFolder
                                                               : home;
     QCOMPARE(start, want);
+}
+
+void TestDialogFolder::buildTreeMarker_data()
+{
+    QTest::addColumn<QString>("marker"); // "file", "folder" or "none"
+    QTest::addColumn<bool>("buildTree");
+    QTest::newRow("marker beside the program") << "file" << true;
+    QTest::newRow("no marker") << "none" << false;
+    QTest::newRow("a folder of the marker's name") << "folder" << false;
+}
+
+void TestDialogFolder::buildTreeMarker()
+{
+    QFETCH(QString, marker);
+    QFETCH(bool, buildTree);
+    QTemporaryDir program;
+    QVERIFY(program.isValid());
+    const QString path = program.filePath(QString::fromLatin1(installlayout::buildTreeMarker));
+    if (marker == QLatin1String("file"))
+        QVERIFY(writeFile(path));
+    else if (marker == QLatin1String("folder"))
+        QVERIFY(QDir().mkpath(path));
+    QCOMPARE(isBuildTree(program.path()), buildTree);
+}
+
+void TestDialogFolder::theBuildMarksItsOwnFolder()
+{
+    // The program built beside this test knows its folder for a build folder;
+    // the install tests see that no install carries the marker.
+    const QString folder = QStringLiteral(DOTWREN_PROGRAM_FOLDER);
+    if (!QFileInfo(folder).isDir())
+        QSKIP("the build folder lies where this user cannot reach");
+    QVERIFY(isBuildTree(folder));
 }
 
 void TestDialogFolder::realRights_data()
@@ -76,8 +135,8 @@ void TestDialogFolder::realRights_data()
     QTest::addColumn<bool>("writable");
     const QFile::Permissions all = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
         | QFile::ReadOther | QFile::ExeOther;
-    QTest::newRow("writable folder") << (all | QFile::WriteOwner) << true;
-    QTest::newRow("read-only folder") << all << false;
+    QTest::newRow("writable build folder") << (all | QFile::WriteOwner) << true;
+    QTest::newRow("read-only build folder") << all << false;
 }
 
 void TestDialogFolder::realRights()
@@ -91,14 +150,16 @@ void TestDialogFolder::realRights()
     QTemporaryDir root;
     QVERIFY(root.isValid());
     const QDir dir(root.path());
-    const QString program = dir.filePath(QStringLiteral("bin"));
+    const QString program = dir.filePath(QStringLiteral("build"));
     const QString pictures = dir.filePath(QStringLiteral("Pictures"));
     QVERIFY(dir.mkpath(program));
     QVERIFY(dir.mkpath(pictures));
+    QVERIFY(writeFile(QDir(program).filePath(QString::fromLatin1(installlayout::buildTreeMarker))));
     QVERIFY(QFile::setPermissions(program, mode));
 
     QCOMPARE(userCanWriteIn(program), writable);
-    QCOMPARE(dialogStartFolder(program, pictures, root.path(), userCanWriteIn), writable ? program : pictures);
+    QCOMPARE(dialogStartFolder(program, isBuildTree(program), pictures, root.path(), userCanWriteIn),
+             writable ? program : pictures);
     QVERIFY(QFile::setPermissions(program, mode | QFile::WriteOwner)); // so that it can be removed
 }
 
