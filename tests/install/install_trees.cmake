@@ -1,7 +1,8 @@
 # Installs the build twice for the tests of the installed tree: into a prefix
 # of its own, as `cmake --install --prefix` does for a user, and under DESTDIR
-# with a system prefix, as a package build does.
-#   cmake -DBUILD=<build folder> -DOUT=<folder> -P install_trees.cmake
+# with a system prefix, as a package build does. Beside them, the software
+# centre's file as a build that names every address would write it.
+#   cmake -DBUILD=<build folder> -DSOURCE=<source folder> -DOUT=<folder> -P install_trees.cmake
 # Only the default component is named, so that the build's own
 # install_manifest.txt, the record of a real install, is left alone.
 file(REMOVE_RECURSE "${OUT}")
@@ -12,3 +13,15 @@ execute_process(
     COMMAND "${CMAKE_COMMAND}" -E env "DESTDIR=${OUT}/destdir"
             "${CMAKE_COMMAND}" --install "${BUILD}" --component Unspecified --prefix /opt/dotwren
     OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
+execute_process(
+    COMMAND "${CMAKE_COMMAND}"
+            "-DTEMPLATE=${SOURCE}/data/dotwren.metainfo.xml.in"
+            "-DOUT=${OUT}/addressed/invalid.dotwren.Dotwren.metainfo.xml"
+            "-DCHANGELOG=${SOURCE}/debian/changelog"
+            "-DDOCS=${SOURCE}/docs"
+            "-DDESKTOP_ID=invalid.dotwren.Dotwren"
+            "-DHOMEPAGE_URL=https://dotwren.invalid/home?lang=ja&v=2"
+            "-DMAIL_ADDRESS=developers@dotwren.invalid"
+            "-DSCREENSHOTS_URL=https://dotwren.invalid/pictures/"
+            -P "${SOURCE}/data/metainfo.cmake"
+    COMMAND_ERROR_IS_FATAL ANY)

@@ -1,15 +1,23 @@
 // The tree that `cmake --install` leaves: what a desktop needs to list,
 // start and show Dotwren, in a prefix of the user's and under DESTDIR.
 
+#include "buildinfo.h"
+#include "files/dialogfolder.h"
 #include "installlayout.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QXmlStreamReader>
+
+#include <algorithm>
 
 using namespace dotwren;
 
@@ -27,6 +35,94 @@ QByteArray contentsOf(const QString &path)
 QString sourceFile(const QString &relative)
 {
     return QStringLiteral(DOTWREN_SOURCE_DIR "/") + relative;
+}
+
+/// The README's pictures: the targets of its image links.
+QStringList readmePictures(const QString &readme)
+{
+    static const QRegularExpression picture(QStringLiteral("!\\[[^\\]]*\\]\\(([^)]+)\\)"));
+    QStringList linked;
+    for (const QRegularExpressionMatch &m : picture.globalMatch(readme))
+        linked.append(m.captured(1));
+    return linked;
+}
+
+/// Each element's text, its whitespace collapsed as a software centre shows
+/// it, under its name, its language and its type: "summary[ja]",
+/// "launchable/desktop-id". Other attributes under "name@attribute".
+QMap<QString, QStringList> readMetainfo(const QString &path, QString *error)
+{
+    QXmlStreamReader xml(contentsOf(path));
+    QMap<QString, QStringList> seen;
+    QStringList names;
+    QStringList texts;
+    while (!xml.atEnd()) {
+        switch (xml.readNext()) {
+        case QXmlStreamReader::StartElement: {
+            QString name = xml.name().toString();
+            const QStringView lang = xml.attributes().value(QStringLiteral("xml:lang"));
+            if (!lang.isEmpty())
+                name += QLatin1Char('[') + lang.toString() + QLatin1Char(']');
+            const QStringView type = xml.attributes().value(QStringLiteral("type"));
+            if (!type.isEmpty())
+                name += QLatin1Char('/') + type.toString();
+            for (const QXmlStreamAttribute &attribute : xml.attributes()) {
+                if (attribute.qualifiedName() != QLatin1String("xml:lang")
+                    && attribute.qualifiedName() != QLatin1String("type"))
+                    seen[name + QLatin1Char('@') + attribute.qualifiedName().toString()].append(
+                        attribute.value().toString());
+            }
+            names.append(name);
+            texts.append(QString());
+            break;
+        }
+        case QXmlStreamReader::Characters:
+            if (!texts.isEmpty())
+                texts.last() += xml.text();
+            break;
+        case QXmlStreamReader::EndElement: seen[names.takeLast()].append(texts.takeLast().simplified()); break;
+        default: break;
+        }
+    }
+    if (xml.hasError())
+        *error = xml.errorString();
+    return seen;
+}
+
+/// Spaces between two Japanese characters, which Japanese text never has:
+/// what a line break inside a Japanese paragraph becomes on the way to the
+/// reader. Each is shown with a character either side.
+QStringList strayJapaneseSpaces(const QString &text)
+{
+    static const QRegularExpression stray(
+        QStringLiteral("[\\p{Han}\\p{Hiragana}\\p{Katakana}\\x{3000}-\\x{303F}\\x{FF01}-\\x{FF60}]\\s+"
+                       "[\\p{Han}\\p{Hiragana}\\p{Katakana}\\x{3000}-\\x{303F}\\x{FF01}-\\x{FF60}]"));
+    QStringList found;
+    for (const QRegularExpressionMatch &m : stray.globalMatch(text))
+        found.append(m.captured());
+    return found;
+}
+
+/// The day of the newest entry of the changelog, as YYYY-MM-DD.
+QString changelogDay()
+{
+    const QStringList lines = QString::fromUtf8(contentsOf(QStringLiteral(DOTWREN_CHANGELOG))).split(QLatin1Char('\n'));
+    for (const QString &line : lines) {
+        if (line.startsWith(QLatin1String(" -- ")))
+            return QDateTime::fromString(line.section(QLatin1String(">  "), 1), Qt::RFC2822Date)
+                .toString(QStringLiteral("yyyy-MM-dd"));
+    }
+    return QString();
+}
+
+/// The environment of a process started from a terminal without a desktop
+/// session: no display of any kind named.
+QProcessEnvironment withoutDisplay()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        environment.remove(QLatin1String(name));
+    return environment;
 }
 
 /// The keys of a desktop entry's main group, with their locale suffixes.
@@ -57,10 +153,18 @@ private slots:
     void desktopEntry_data();
     void desktopEntry();
     void dataFolderIsWhereTheEntryStartsTheProgram();
+    void dialogsStartInThePicturesFolder();
     void icons_data();
     void icons();
     void metadata();
+    void metadataWithAddresses();
+    void manualPage_data();
     void manualPage();
+    void renderedManualPage_data();
+    void renderedManualPage();
+    void whatisLine();
+    void noDisplayWhateverTheOptions_data();
+    void noDisplayWhateverTheOptions();
     void readmePicturesBesideIt();
 
 private:
@@ -98,6 +202,7 @@ void TestInstall::installedFiles_data()
     QTest::newRow("metadata") << data + QStringLiteral("/metainfo/") + DesktopId + QStringLiteral(".metainfo.xml")
                               << QString() << false;
     QTest::newRow("manual page") << QStringLiteral(DOTWREN_MANDIR "/man1/dotwren.1") << QString() << false;
+    QTest::newRow("Japanese manual page") << QStringLiteral(DOTWREN_MANDIR "/ja/man1/dotwren.1") << QString() << false;
     QTest::newRow("pointer file") << data + QStringLiteral("/dotwren/private/Lgbarrow.cur")
                                   << QStringLiteral("private/Lgbarrow.cur") << false;
     QTest::newRow("README") << doc + QStringLiteral("/README.md") << QStringLiteral("README.md") << false;
@@ -173,6 +278,22 @@ void TestInstall::dataFolderIsWhereTheEntryStartsTheProgram()
              contentsOf(sourceFile(QStringLiteral("private/Lgbarrow.cur"))));
 }
 
+void TestInstall::dialogsStartInThePicturesFolder()
+{
+    // Wherever it is installed, the user's own writable prefix included, the
+    // program's folder is not a build folder, so the dialogs start among the
+    // user's pictures.
+    const QString bin = QDir(m_root).filePath(QStringLiteral(DOTWREN_BINDIR));
+    QVERIFY(QFileInfo(bin).isDir());
+    QVERIFY(!QFileInfo::exists(QDir(bin).filePath(QString::fromLatin1(installlayout::buildTreeMarker))));
+    QVERIFY(!isBuildTree(bin));
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    const QString pictures = home.filePath(QStringLiteral("Pictures"));
+    QVERIFY(QDir().mkpath(pictures));
+    QCOMPARE(dialogStartFolder(bin, isBuildTree(bin), pictures, home.path(), userCanWriteIn), pictures);
+}
+
 void TestInstall::icons_data()
 {
     QTest::addColumn<int>("size");
@@ -222,35 +343,9 @@ void TestInstall::metadata()
 {
     const QString path = QDir(m_root).filePath(QStringLiteral(DOTWREN_DATADIR "/metainfo/") + DesktopId
                                                + QStringLiteral(".metainfo.xml"));
-    QXmlStreamReader xml(contentsOf(path));
-    // Each element's text under its name, its language and its type:
-    // "summary[ja]", "launchable/desktop-id".
-    QMap<QString, QStringList> seen;
-    QStringList names;
-    QStringList texts;
-    while (!xml.atEnd()) {
-        switch (xml.readNext()) {
-        case QXmlStreamReader::StartElement: {
-            QString name = xml.name().toString();
-            const QStringView lang = xml.attributes().value(QStringLiteral("xml:lang"));
-            if (!lang.isEmpty())
-                name += QLatin1Char('[') + lang.toString() + QLatin1Char(']');
-            const QStringView type = xml.attributes().value(QStringLiteral("type"));
-            if (!type.isEmpty())
-                name += QLatin1Char('/') + type.toString();
-            names.append(name);
-            texts.append(QString());
-            break;
-        }
-        case QXmlStreamReader::Characters:
-            if (!texts.isEmpty())
-                texts.last() += xml.text();
-            break;
-        case QXmlStreamReader::EndElement: seen[names.takeLast()].append(texts.takeLast().simplified()); break;
-        default: break;
-        }
-    }
-    QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+    QString error;
+    const auto seen = readMetainfo(path, &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
     QCOMPARE(seen.value(QStringLiteral("id")), QStringList{DesktopId});
     QCOMPARE(seen.value(QStringLiteral("launchable/desktop-id")), QStringList{DesktopId + QStringLiteral(".desktop")});
     QCOMPARE(seen.value(QStringLiteral("project_license")), QStringList{QStringLiteral("MIT")});
@@ -260,28 +355,227 @@ void TestInstall::metadata()
     QVERIFY(seen.value(QStringLiteral("p")).size() >= 1);
     QCOMPARE(seen.value(QStringLiteral("p[ja]")).size(), seen.value(QStringLiteral("p")).size());
     QVERIFY(seen.value(QStringLiteral("category")).contains(QStringLiteral("Graphics")));
+
+    // The release is the changelog's newest entry.
+    const QString version = QStringLiteral("%1.%2.%3")
+                                .arg(buildinfo::versionMajor)
+                                .arg(buildinfo::versionMinor)
+                                .arg(buildinfo::versionPatch);
+    QCOMPARE(seen.value(QStringLiteral("release@version")), QStringList{version});
+    QVERIFY(!changelogDay().isEmpty());
+    QCOMPARE(seen.value(QStringLiteral("release@date")), QStringList{changelogDay()});
+
+    // Addresses only where this build names them.
+    const QString homepage = QStringLiteral(DOTWREN_HOMEPAGE_URL);
+    const QString mail = QStringLiteral(DOTWREN_MAIL_ADDRESS);
+    QCOMPARE(seen.value(QStringLiteral("url/homepage")), homepage.isEmpty() ? QStringList() : QStringList{homepage});
+    QCOMPARE(seen.value(QStringLiteral("update_contact")), mail.isEmpty() ? QStringList() : QStringList{mail});
+    QCOMPARE(seen.value(QStringLiteral("screenshots")).size(),
+             QStringLiteral(DOTWREN_SCREENSHOTS_URL).isEmpty() ? 0 : 1);
+
+    for (auto it = seen.cbegin(); it != seen.cend(); ++it) {
+        if (!it.key().contains(QLatin1String("[ja]")))
+            continue;
+        for (const QString &text : it.value())
+            QVERIFY2(
+                strayJapaneseSpaces(text).isEmpty(),
+                qPrintable(it.key() + QStringLiteral(": ") + strayJapaneseSpaces(text).join(QStringLiteral(", "))));
+    }
+}
+
+void TestInstall::metadataWithAddresses()
+{
+    // Written by the fixture as a build that names every address would.
+    QString error;
+    const auto seen = readMetainfo(Trees + QStringLiteral("/addressed/") + DesktopId + QStringLiteral(".metainfo.xml"),
+                                   &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QCOMPARE(seen.value(QStringLiteral("url/homepage")),
+             QStringList{QStringLiteral("https://dotwren.invalid/home?lang=ja&v=2")});
+    QCOMPARE(seen.value(QStringLiteral("update_contact")), QStringList{QStringLiteral("developers@dotwren.invalid")});
+
+    // The README's pictures, each under the configured address, with the
+    // size of the picture itself; the first is the default.
+    QStringList pictures = readmePictures(QString::fromUtf8(contentsOf(sourceFile(QStringLiteral("README.md")))));
+    pictures.removeDuplicates(); // each language shows them
+    QCOMPARE(pictures.size(), 3);
+    QStringList images;
+    QStringList widths;
+    QStringList heights;
+    for (const QString &picture : pictures) {
+        images.append(QStringLiteral("https://dotwren.invalid/pictures/") + QFileInfo(picture).fileName());
+        const QImage image(sourceFile(picture));
+        QVERIFY2(!image.isNull(), qPrintable(picture));
+        widths.append(QString::number(image.width()));
+        heights.append(QString::number(image.height()));
+    }
+    QCOMPARE(seen.value(QStringLiteral("image/source")), images);
+    QCOMPARE(seen.value(QStringLiteral("image/source@width")), widths);
+    QCOMPARE(seen.value(QStringLiteral("image/source@height")), heights);
+    QCOMPARE(seen.value(QStringLiteral("screenshot/default")).size(), 1);
+    QCOMPARE(seen.value(QStringLiteral("screenshot")).size(), 2);
+    QCOMPARE(seen.value(QStringLiteral("caption")).size(), 3);
+    QCOMPARE(seen.value(QStringLiteral("caption[ja]")).size(), 3);
+}
+
+void TestInstall::manualPage_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QStringList>("sections");
+    QTest::newRow("English") << QStringLiteral(DOTWREN_MANDIR "/man1/dotwren.1")
+                             << QStringList{"NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "ENVIRONMENT", "FILES"};
+    QTest::newRow("Japanese") << QStringLiteral(DOTWREN_MANDIR "/ja/man1/dotwren.1")
+                              << QStringList{"名前", "書式", "説明", "オプション", "環境変数", "ファイル"};
 }
 
 void TestInstall::manualPage()
 {
-    const QString page = QString::fromUtf8(
-        contentsOf(QDir(m_root).filePath(QStringLiteral(DOTWREN_MANDIR "/man1/dotwren.1"))));
-    QVERIFY(page.contains(QStringLiteral("\n.TH DOTWREN 1 ")));
-    for (const char *section : {"NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "FILES"})
-        QVERIFY2(page.contains(QStringLiteral("\n.SH ") + QLatin1String(section)), section);
+    QFETCH(QString, page);
+    QFETCH(QStringList, sections);
+    const QString text = QString::fromUtf8(contentsOf(QDir(m_root).filePath(page)));
+    QVERIFY(text.contains(QStringLiteral("\n.TH DOTWREN 1 \"") + changelogDay() + QLatin1Char('"')));
+    for (const QString &section : sections)
+        QVERIFY2(text.contains(QStringLiteral("\n.SH ") + section + QLatin1Char('\n')), qPrintable(section));
     // It names the data folder of this install, not of the build's prefix.
-    QVERIFY(page.contains(QDir(m_prefix).filePath(QStringLiteral(DOTWREN_DATADIR "/dotwren/private/Lgbarrow.cur"))));
+    QVERIFY(text.contains(QDir(m_prefix).filePath(QStringLiteral(DOTWREN_DATADIR "/dotwren/private/Lgbarrow.cur"))));
+}
+
+void TestInstall::renderedManualPage_data()
+{
+    QTest::addColumn<QString>("language"); // empty: the English page
+    QTest::addColumn<QString>("nameLine");
+    QTest::addColumn<QStringList>("said"); // each on one rendered line
+
+    QTest::newRow("English") << QString() << "dotwren - paint 32 × 32 pixel icons with a transparent background"
+                             << QStringList{"2 × 2 brush.",
+                                            ".ico an icon;",
+                                            "a bitmap;",
+                                            "nothing: a message asks for a save with a name instead.",
+                                            "Ctrl+S writes nothing either",
+                                            "with status 1 before Qt reads its command line."};
+    QTest::newRow("Japanese") << "ja"
+                              << "dotwren - 透明な背景の 32 × 32 ドットのアイコンを描く"
+                              << QStringList{"アイコンを書きます。", "ビットマップを書きます。",
+                                             "何も書かず、名前を付けて保存するように伝えます。", "終了ステータス"};
+}
+
+void TestInstall::renderedManualPage()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, nameLine);
+    QFETCH(QStringList, said);
+    if (QStandardPaths::findExecutable(QStringLiteral("man")).isEmpty())
+        QSKIP("man is not installed (Debian: man-db)");
+
+    // As `man dotwren` shows it from this tree, with groff's warnings.
+    QProcess man;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("MANPATH"), QDir(m_root).filePath(QStringLiteral(DOTWREN_MANDIR)));
+    environment.insert(QStringLiteral("MANWIDTH"), QStringLiteral("80"));
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    environment.remove(QStringLiteral("LANGUAGE"));
+    man.setProcessEnvironment(environment);
+    QStringList arguments{QStringLiteral("--warnings")};
+    if (!language.isEmpty())
+        arguments << QStringLiteral("-L") << language;
+    man.start(QStringLiteral("man"), arguments << QStringLiteral("dotwren"));
+    QVERIFY(man.waitForFinished(60000));
+    const QString rendered = QString::fromUtf8(man.readAllStandardOutput());
+    const QString warnings = QString::fromUtf8(man.readAllStandardError());
+    QVERIFY2(man.exitCode() == 0, qPrintable(warnings));
+    QStringList unexpected;
+    // The own prefix lies deep in the build folder, and lines that hold its
+    // paths can be neither broken nor justified; a system's paths are short.
+    const bool longPaths = m_root == m_prefix;
+    for (const QString &warning : warnings.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const bool layout = warning.contains(QLatin1String("cannot adjust line"))
+            || warning.contains(QLatin1String("can't break line"));
+        // Japanese runs have no spaces to stretch: groff says so, and it is
+        // no fault of the page.
+        const bool japanese = !language.isEmpty() && warning.contains(QLatin1String("cannot adjust line"));
+        if ((layout && longPaths) || japanese)
+            continue;
+        unexpected.append(warning);
+    }
+    QVERIFY2(unexpected.isEmpty(), qPrintable(unexpected.join(QLatin1Char('\n'))));
+
+    // Lines as shown, without the spaces that justify them.
+    QStringList lines;
+    for (const QString &line : rendered.split(QLatin1Char('\n')))
+        lines.append(line.simplified());
+    QVERIFY2(lines.contains(nameLine), qPrintable(rendered));
+    for (const QString &text : said) {
+        const bool found = std::any_of(lines.cbegin(), lines.cend(),
+                                       [&](const QString &line) { return line.contains(text); });
+        QVERIFY2(found, qPrintable(text + QStringLiteral(" not in:\n") + rendered));
+    }
+    for (const QString &line : lines)
+        QVERIFY2(strayJapaneseSpaces(line).isEmpty(), qPrintable(line));
+}
+
+void TestInstall::whatisLine()
+{
+    // What whatis and apropos show comes from the index mandb makes, which
+    // reads the NAME line without groff; its cron job runs in the C locale.
+    for (const char *tool : {"mandb", "whatis"}) {
+        if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
+            QSKIP("man-db is not installed");
+    }
+    QTemporaryDir pages;
+    QVERIFY(pages.isValid());
+    QVERIFY(QDir(pages.path()).mkpath(QStringLiteral("man1")));
+    QVERIFY(QFile::copy(QDir(m_root).filePath(QStringLiteral(DOTWREN_MANDIR "/man1/dotwren.1")),
+                        pages.filePath(QStringLiteral("man1/dotwren.1"))));
+    QProcess mandb;
+    QProcessEnvironment c = QProcessEnvironment::systemEnvironment();
+    c.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+    mandb.setProcessEnvironment(c);
+    mandb.start(QStringLiteral("mandb"), {QStringLiteral("-q"), pages.path()});
+    QVERIFY(mandb.waitForFinished(60000));
+    QCOMPARE(mandb.exitCode(), 0);
+
+    QProcess whatis;
+    QProcessEnvironment utf8 = QProcessEnvironment::systemEnvironment();
+    utf8.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    whatis.setProcessEnvironment(utf8);
+    whatis.start(QStringLiteral("whatis"), {QStringLiteral("-M"), pages.path(), QStringLiteral("dotwren")});
+    QVERIFY(whatis.waitForFinished(60000));
+    const QString shown = QString::fromUtf8(whatis.readAllStandardOutput()).simplified();
+    QCOMPARE(shown, QStringLiteral("dotwren (1) - paint 32 × 32 pixel icons with a transparent background"));
+}
+
+void TestInstall::noDisplayWhateverTheOptions_data()
+{
+    // The manual page says that Qt's options do not stand in for a display
+    // named in the environment, and that the program then ends with 1.
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("no options") << QStringList();
+    QTest::newRow("-display") << QStringList{"-display", ":0"};
+    QTest::newRow("-platform") << QStringList{"-platform", "offscreen"};
+}
+
+void TestInstall::noDisplayWhateverTheOptions()
+{
+    QFETCH(QStringList, arguments);
+    QProcess program;
+    program.setProcessEnvironment(withoutDisplay());
+    program.start(QDir(m_root).filePath(QStringLiteral(DOTWREN_BINDIR "/dotwren")), arguments);
+    QVERIFY(program.waitForStarted());
+    if (!program.waitForFinished(20000)) {
+        program.kill();
+        program.waitForFinished();
+        QFAIL("the program kept running without a display");
+    }
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 1);
+    QVERIFY(QString::fromUtf8(program.readAllStandardError()).contains(QLatin1String("no display")));
 }
 
 void TestInstall::readmePicturesBesideIt()
 {
     // The installed README shows its screenshots from the folder beside it.
     const QDir doc(QDir(m_root).filePath(QStringLiteral(DOTWREN_DOCDIR)));
-    const QString readme = QString::fromUtf8(contentsOf(doc.filePath(QStringLiteral("README.md"))));
-    static const QRegularExpression picture(QStringLiteral("!\\[[^\\]]*\\]\\(([^)]+)\\)"));
-    QStringList linked;
-    for (const QRegularExpressionMatch &m : picture.globalMatch(readme))
-        linked.append(m.captured(1));
+    const QStringList linked = readmePictures(QString::fromUtf8(contentsOf(doc.filePath(QStringLiteral("README.md")))));
     QVERIFY(linked.size() >= 3);
     for (const QString &path : linked) {
         QVERIFY2(!QImage(doc.filePath(path)).isNull(), qPrintable(path));
