@@ -2,6 +2,8 @@
 # Set-up for a Debian 12 machine: installs what is missing, builds, then starts
 # Dotwren ("run") or runs the whole test suite headless ("test").
 # Safe to repeat: nothing is reinstalled and the build is incremental.
+# "package [FOLDER]" makes the Debian package in a folder of its own
+# (build-deb/ unless named), from a fresh copy of the sources.
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -17,6 +19,7 @@ packages=(
     python3 python3-pil
     desktop-file-utils appstream
     dpkg-dev file
+    debhelper man-db
 )
 
 install_missing() {
@@ -42,6 +45,31 @@ configure() {
     cmake -S "$here" -B "$build" "${first[@]}" -DDOTWREN_WERROR="$werror"
 }
 
+# The package is built from a copy of the tracked files, so nothing of the
+# developer's build folders (their install record above all) can be touched,
+# and every file gets a new time: nothing packaged may depend on file times.
+package() {
+    local out="${1:-$here/build-deb}"
+    mkdir -p "$out"
+    out="$(cd "$out" && pwd)"
+    local src="$out/source"
+    rm -rf "$src"
+    mkdir "$src"
+    if git -C "$here" rev-parse --show-toplevel >/dev/null 2>&1; then
+        (cd "$here" && git ls-files -z | tar --null --ignore-failed-read -T - -cf -) | tar -xmf - -C "$src"
+        # The same commit gives the same package, whenever it is built.
+        SOURCE_DATE_EPOCH="$(git -C "$here" log -1 --format=%ct)"
+        export SOURCE_DATE_EPOCH
+    else
+        # Not a checkout: the changelog's date serves (dpkg-buildpackage's own choice).
+        (cd "$here" && tar --exclude='./build*' -cf - .) | tar -xmf - -C "$src"
+    fi
+    (cd "$src" && dpkg-buildpackage -b -us -uc -j"$(nproc)")
+    rm -rf "$src"
+    echo "dotwren: the package is in $out:"
+    ls "$out"/*.deb
+}
+
 case "${1:-}" in
 run)
     install_missing
@@ -58,8 +86,12 @@ test)
     cmake --build "$build"
     QT_QPA_PLATFORM=offscreen ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
     ;;
+package)
+    install_missing
+    package "${2:-}"
+    ;;
 *)
-    echo "usage: $0 run|test" >&2
+    echo "usage: $0 run|test|package [FOLDER]" >&2
     exit 2
     ;;
 esac

@@ -6,7 +6,7 @@
 # started here.
 set -euo pipefail
 prefix="$1"
-entry=$(echo "$prefix"/share/applications/*.desktop)
+entry="$prefix/share/applications/invalid.dotwren.Dotwren.desktop"
 for tool in Xvfb xwininfo; do
     command -v "$tool" >/dev/null || { echo "$tool is not installed; skipped"; exit 77; }
 done
