@@ -33,7 +33,7 @@ record="$build/install_manifest_Unspecified.txt"
 outside=$(grep -v -F "$prefix/" "$record" || true)
 [ -z "$outside" ] || fail "the record names paths outside the prefix: $outside"
 
-records() { (cd "$build" && sha256sum install_manifest*.txt 2>/dev/null || true); }
+records() { (cd "$build" && { sha256sum install_manifest*.txt 2>/dev/null || true; }); }
 records >"$work/records-before.txt"
 "$source/dotwren.sh" package "$work/deb" >"$work/package.log" 2>&1 || {
     tail -n 40 "$work/package.log" >&2
