@@ -452,7 +452,7 @@ void TestInstall::renderedManualPage_data()
                                             "a bitmap;",
                                             "nothing: a message asks for a save with a name instead.",
                                             "Ctrl+S writes nothing either",
-                                            "with status 1 before Qt reads its command line."};
+                                            "status 1 before Qt reads its command line."};
     QTest::newRow("Japanese") << "ja"
                               << "dotwren - 透明な背景の 32 × 32 ドットのアイコンを描く"
                               << QStringList{"アイコンを書きます。", "ビットマップを書きます。",
