@@ -17,8 +17,6 @@
 #include <QTest>
 #include <QXmlStreamReader>
 
-#include <algorithm>
-
 using namespace dotwren;
 
 namespace {
@@ -444,15 +442,15 @@ void TestInstall::renderedManualPage_data()
 {
     QTest::addColumn<QString>("language"); // empty: the English page
     QTest::addColumn<QString>("nameLine");
-    QTest::addColumn<QStringList>("said"); // each on one rendered line
+    QTest::addColumn<QStringList>("said");
 
     QTest::newRow("English") << QString() << "dotwren - paint 32 × 32 pixel icons with a transparent background"
                              << QStringList{"2 × 2 brush.",
                                             ".ico an icon;",
                                             "a bitmap;",
                                             "nothing: a message asks for a save with a name instead.",
-                                            "Ctrl+S writes nothing either",
-                                            "status 1 before Qt reads its command line."};
+                                            "Before any file has been opened, Ctrl+S writes nothing either",
+                                            "Dotwren exits with status 1 before Qt reads its command line."};
     QTest::newRow("Japanese") << "ja"
                               << "dotwren - 透明な背景の 32 × 32 ドットのアイコンを描く"
                               << QStringList{"アイコンを書きます。", "ビットマップを書きます。",
@@ -474,6 +472,8 @@ void TestInstall::renderedManualPage()
     environment.insert(QStringLiteral("MANWIDTH"), QStringLiteral("80"));
     environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
     environment.remove(QStringLiteral("LANGUAGE"));
+    // No hyphens, so that a sentence reads the same across a line break.
+    environment.insert(QStringLiteral("MANROFFOPT"), QStringLiteral("-rHY=0"));
     man.setProcessEnvironment(environment);
     QStringList arguments{QStringLiteral("--warnings")};
     if (!language.isEmpty())
@@ -499,16 +499,15 @@ void TestInstall::renderedManualPage()
     }
     QVERIFY2(unexpected.isEmpty(), qPrintable(unexpected.join(QLatin1Char('\n'))));
 
-    // Lines as shown, without the spaces that justify them.
+    // Lines as shown, without the spaces that justify them; the text as read,
+    // a line break being a space in English and nothing in Japanese.
     QStringList lines;
     for (const QString &line : rendered.split(QLatin1Char('\n')))
         lines.append(line.simplified());
     QVERIFY2(lines.contains(nameLine), qPrintable(rendered));
-    for (const QString &text : said) {
-        const bool found = std::any_of(lines.cbegin(), lines.cend(),
-                                       [&](const QString &line) { return line.contains(text); });
-        QVERIFY2(found, qPrintable(text + QStringLiteral(" not in:\n") + rendered));
-    }
+    const QString read = lines.join(language.isEmpty() ? QStringLiteral(" ") : QString());
+    for (const QString &text : said)
+        QVERIFY2(read.contains(text), qPrintable(text + QStringLiteral(" not in:\n") + rendered));
     for (const QString &line : lines)
         QVERIFY2(strayJapaneseSpaces(line).isEmpty(), qPrintable(line));
 }
