@@ -10,6 +10,7 @@
 #include "files/filecommands.h"
 #include "ui/centreonscreen.h"
 #include "ui/custompointer.h"
+#include "ui/fixedsizeguard.h"
 #include "ui/form1_geometry.h"
 #include "ui/frm256.h"
 #include "ui/frmabout.h"
@@ -158,6 +159,7 @@ MainWindow::MainWindow(Prompts *prompts, QWidget *parent, MakerTexts texts)
     createMenus();
     // The client area is fixed; the window takes the menu bar's height on top.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
+    guardFixedSize(this);
 
     loadStep();
 }

@@ -5,6 +5,7 @@
 #include "core/gradient.h"
 #include "platform/stayontop.h"
 #include "ui/custompointer.h"
+#include "ui/fixedsizeguard.h"
 #include "ui/frm256_geometry.h"
 #include "ui/surfaceview.h"
 
@@ -27,6 +28,7 @@ PaletteWindow::PaletteWindow()
     setAttribute(Qt::WA_DeleteOnClose);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFixedSize(ClientSize);
+    guardFixedSize(this);
     setWindowIcon(QIcon(QStringLiteral(":/pictures/program.png")));
 
     const ControlSet controls(this, [](const Control &c, QWidget *window) -> QWidget * {

@@ -8,6 +8,7 @@
 #include "platform/sysinfo.h"
 #include "platform/sysinforegistry.h"
 #include "ui/centreonscreen.h"
+#include "ui/fixedsizeguard.h"
 #include "ui/frmabout_geometry.h"
 #include "ui/japanesefont.h"
 #include "ui/surfaceview.h"
@@ -169,6 +170,7 @@ AboutWindow::AboutWindow(Prompts &prompts, QWidget *parent, AboutServices servic
     setObjectName(QStringLiteral("frmAbout"));
     setAttribute(Qt::WA_DeleteOnClose);
     setFixedSize(geo::ClientSize);
+    guardFixedSize(this);
     setFont(windowFont());
     setWindowIcon(QIcon(ProgramIconPath));
 
