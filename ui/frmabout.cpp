@@ -12,6 +12,7 @@
 #include "ui/frmabout_geometry.h"
 #include "ui/japanesefont.h"
 #include "ui/surfaceview.h"
+#include "ui/titlebar.h"
 #include "ui/wrapanywherelabel.h"
 
 #include <QApplication>
@@ -171,6 +172,7 @@ AboutWindow::AboutWindow(Prompts &prompts, QWidget *parent, AboutServices servic
     setAttribute(Qt::WA_DeleteOnClose);
     setFixedSize(geo::ClientSize);
     guardFixedSize(this);
+    askForTitleBar(this, TitleBarButtons::Close, Owner::GoesAlone);
     setFont(windowFont());
     setWindowIcon(QIcon(ProgramIconPath));
 
