@@ -13,7 +13,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QWindow>
 
@@ -52,6 +54,7 @@ private slots:
     void windowsMap();
     void fillingTheScreenIsRefused_data();
     void fillingTheScreenIsRefused();
+    void alwaysOnTopLeavesTheWindowAlone();
 
 private:
     ScriptedPrompts m_prompts;
@@ -129,6 +132,25 @@ void TestWayland::fillingTheScreenIsRefused()
     QTRY_VERIFY(!m_window->frmAbout());
     m_window->mnuHelpVer->trigger();
     QVERIFY(QTest::qWaitForWindowExposed(m_window->frmAbout(), Patience));
+}
+
+void TestWayland::alwaysOnTopLeavesTheWindowAlone()
+{
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        QSKIP("kept on top through the X server, as the X11 tests show");
+    PaletteWindow *palette = m_window->frm256();
+    QVERIFY(QTest::qWaitForWindowExposed(palette, Patience));
+    QWindow *handle = palette->windowHandle();
+    QSignalSpy remapped(handle, &QWindow::visibleChanged);
+    palette->ChkMae->click();
+    QVERIFY(palette->ChkMae->isChecked());
+    QTest::qWait(200);
+    // Not taken down and mapped anew, where the compositor would place it
+    // afresh; and still there.
+    QCOMPARE(remapped.count(), 0);
+    QCOMPARE(palette->windowHandle(), handle);
+    QVERIFY(palette->isVisible());
+    QVERIFY(handle->isExposed());
 }
 
 int main(int argc, char **argv)
