@@ -16,6 +16,7 @@ packages=(
     fonts-noto-cjk fonts-ipafont-gothic
     qt6-translations-l10n
     xvfb xauth x11-utils openbox
+    weston xwayland qt6-wayland
     python3 python3-pil
     desktop-file-utils appstream
     dpkg-dev file

@@ -1,6 +1,7 @@
 #include "installlayout.h"
 #include "ui/applicationsetup.h"
 #include "ui/form1.h"
+#include "ui/platformchoice.h"
 #include "ui/qttranslation.h"
 
 #include <QApplication>
@@ -11,18 +12,23 @@
 
 int main(int argc, char *argv[])
 {
+    using namespace dotwren;
+    PlatformChoice choice = PlatformChoice::AsGiven;
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    choice = choosePlatform(DesktopSession::fromEnvironment(), commandLine(argc, argv));
     // Without a display the window system plugin would abort with a long report.
-    const bool hasPlatformChoice = qEnvironmentVariableIsSet("QT_QPA_PLATFORM");
-    if (!hasPlatformChoice && !qEnvironmentVariableIsSet("DISPLAY") && !qEnvironmentVariableIsSet("WAYLAND_DISPLAY")) {
+    if (choice == PlatformChoice::NoDisplay) {
         std::fprintf(stderr, "dotwren: no display found (DISPLAY is not set); start it from a desktop session.\n");
         return 1;
     }
-    QApplication app(argc, argv);
-    dotwren::prepareApplication(app);
+#endif
+    ApplicationArguments arguments(argc, argv, choice);
+    QApplication app(arguments.count(), arguments.values());
+    prepareApplication(app);
     // The desktop ties the windows to the installed entry and its icon by this.
-    QGuiApplication::setDesktopFileName(QString::fromLatin1(dotwren::installlayout::desktopId));
-    dotwren::installQtJapanese(app, QLibraryInfo::path(QLibraryInfo::TranslationsPath));
-    dotwren::MainWindow window;
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(installlayout::desktopId));
+    installQtJapanese(app, QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+    MainWindow window;
     window.show();
     return app.exec();
 }

@@ -126,6 +126,10 @@ void setStaysOnTop(QWidget *window, bool onTop)
 {
     if (!window || !window->isWindow())
         return;
+    // Wayland lets no program keep its window above others: the flag would
+    // only make the window anew, wherever the compositor puts it then.
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        return;
 #ifdef DOTWREN_HAVE_XCB
     if (switchOnX11(window, onTop))
         return;

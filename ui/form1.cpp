@@ -10,6 +10,7 @@
 #include "files/filecommands.h"
 #include "ui/centreonscreen.h"
 #include "ui/custompointer.h"
+#include "ui/fixedsizeguard.h"
 #include "ui/form1_geometry.h"
 #include "ui/frm256.h"
 #include "ui/frmabout.h"
@@ -17,6 +18,7 @@
 #include "ui/readoutlabel.h"
 #include "ui/surfaceview.h"
 #include "ui/systemcolors.h"
+#include "ui/titlebar.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -158,6 +160,8 @@ MainWindow::MainWindow(Prompts *prompts, QWidget *parent, MakerTexts texts)
     createMenus();
     // The client area is fixed; the window takes the menu bar's height on top.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
+    guardFixedSize(this);
+    askForTitleBar(this, TitleBarButtons::MinimiseAndClose);
 
     loadStep();
 }
@@ -331,12 +335,22 @@ PaletteWindow *MainWindow::loadPaletteWindow()
         LblMe->hide();
         cmd256->show();
     });
+    // A minimised palette window is not shown: the button that brings it
+    // back stands in its place again, as nothing else on the desktop may.
+    connect(m_frm256.get(), &PaletteWindow::minimisedChanged, this, [this](bool minimised) {
+        LblMe->setVisible(!minimised);
+        cmd256->setVisible(minimised);
+    });
     return m_frm256.get();
 }
 
 void MainWindow::cmd256Click()
 {
-    loadPaletteWindow()->show();
+    PaletteWindow *palette = loadPaletteWindow();
+    // Shown, or brought back from the task bar where the desktop minimised it.
+    palette->showNormal();
+    palette->raise();
+    palette->activateWindow();
     cmd256->hide();
     LblMe->show();
 }
@@ -346,7 +360,9 @@ void MainWindow::showVersion()
     // One About window at most: a second Version leaves it, and its credit, as they are.
     if (!m_frmAbout)
         m_frmAbout = new AboutWindow(*m_prompts, this, {}, m_texts);
-    m_frmAbout->show();
+    // Brought back too when the desktop has minimised it, which leaves it no
+    // task-bar entry to come back by.
+    m_frmAbout->showNormal();
     m_frmAbout->raise();
     m_frmAbout->activateWindow();
 }

@@ -5,8 +5,10 @@
 #include "core/gradient.h"
 #include "platform/stayontop.h"
 #include "ui/custompointer.h"
+#include "ui/fixedsizeguard.h"
 #include "ui/frm256_geometry.h"
 #include "ui/surfaceview.h"
+#include "ui/titlebar.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -27,6 +29,8 @@ PaletteWindow::PaletteWindow()
     setAttribute(Qt::WA_DeleteOnClose);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFixedSize(ClientSize);
+    guardFixedSize(this);
+    askForTitleBar(this, TitleBarButtons::Close);
     setWindowIcon(QIcon(QStringLiteral(":/pictures/program.png")));
 
     const ControlSet controls(this, [](const Control &c, QWidget *window) -> QWidget * {
@@ -105,6 +109,16 @@ void PaletteWindow::closeEvent(QCloseEvent *event)
         return;
     m_unloaded = true;
     emit unloaded();
+}
+
+void PaletteWindow::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange) {
+        const bool was = static_cast<QWindowStateChangeEvent *>(event)->oldState().testFlag(Qt::WindowMinimized);
+        if (isMinimized() != was)
+            emit minimisedChanged(isMinimized());
+    }
 }
 
 void PaletteWindow::picColor256Press(MouseButtons button, QPointF pos)

@@ -43,8 +43,11 @@ signals:
     /// The window is being unloaded, shown or hidden; it is deleted right after.
     /// Sent once, however often close() is called.
     void unloaded();
+    /// The desktop minimised the window, or brought it back.
+    void minimisedChanged(bool minimised);
 
 protected:
+    void changeEvent(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 

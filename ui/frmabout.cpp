@@ -8,9 +8,11 @@
 #include "platform/sysinfo.h"
 #include "platform/sysinforegistry.h"
 #include "ui/centreonscreen.h"
+#include "ui/fixedsizeguard.h"
 #include "ui/frmabout_geometry.h"
 #include "ui/japanesefont.h"
 #include "ui/surfaceview.h"
+#include "ui/titlebar.h"
 #include "ui/wrapanywherelabel.h"
 
 #include <QApplication>
@@ -169,6 +171,8 @@ AboutWindow::AboutWindow(Prompts &prompts, QWidget *parent, AboutServices servic
     setObjectName(QStringLiteral("frmAbout"));
     setAttribute(Qt::WA_DeleteOnClose);
     setFixedSize(geo::ClientSize);
+    guardFixedSize(this);
+    askForTitleBar(this, TitleBarButtons::Close, Owner::GoesAlone);
     setFont(windowFont());
     setWindowIcon(QIcon(ProgramIconPath));
 

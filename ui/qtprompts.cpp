@@ -4,10 +4,25 @@
 #include "files/filefilters.h"
 #include "ui/localefilecolumns.h"
 
+#include <QAbstractFileIconProvider>
 #include <QApplication>
+#include <QDateTime>
+#include <QDir>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QGuiApplication>
+#include <QHeaderView>
+#include <QListView>
+#include <QLocale>
 #include <QMessageBox>
+#include <QMimeDatabase>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QStyle>
+#include <QTreeView>
+
+#include <algorithm>
+#include <functional>
 
 namespace dotwren {
 
@@ -24,7 +39,133 @@ QMessageBox::Icon qtIcon(MessageIcon icon)
     return QMessageBox::NoIcon;
 }
 
+/// Runs `act` once, as soon as `widget` has been shown and laid out.
+class ShownOnce : public QObject
+{
+public:
+    ShownOnce(QWidget *widget, std::function<void()> act)
+        : QObject(widget)
+        , m_act(std::move(act))
+    {
+        widget->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show) {
+            watched->removeEventFilter(this);
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    m_act();
+                    deleteLater();
+                },
+                Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_act;
+};
+
+int widest(const QFontMetrics &fm, const QStringList &texts)
+{
+    int width = 0;
+    for (const QString &text : texts)
+        width = std::max(width, fm.horizontalAdvance(text));
+    return width;
+}
+
 } // namespace
+
+QList<QStringList> fileColumnSamples(const QFileDialog &dialog)
+{
+    const QLocale locale;
+    QStringList sizes;
+    // The longest of each unit the list writes sizes in.
+    for (qint64 size : {qint64(1023), qint64(1023) << 10, qint64(1023) << 20, qint64(1023) << 30})
+        sizes << locale.formattedDataSize(size - 1);
+    // A file's type is the description of its kind, as the list names it.
+    QStringList types;
+    if (const QAbstractFileIconProvider *icons = dialog.iconProvider())
+        types << icons->type(QFileInfo(QDir::tempPath()));
+    const QMimeDatabase kinds;
+    for (const char *name : {"a.ico", "a.cur", "a.bmp", "a.dib", "a.png", "a.gif", "a.jpg", "a.txt"}) {
+        const QMimeType kind = kinds.mimeTypeForFile(QString::fromLatin1(name), QMimeDatabase::MatchExtension);
+        types << (kind.comment().isEmpty() ? kind.name() : kind.comment());
+    }
+    // Two-digit months, days and hours: the widest a date is written.
+    const QString date = locale.toString(QDateTime(QDate(2026, 12, 28), QTime(23, 58)), QLocale::ShortFormat);
+    return {{}, sizes, types, {date}};
+}
+
+void fitFileColumns(QFileDialog &dialog)
+{
+    auto *tree = dialog.findChild<QTreeView *>(QStringLiteral("treeView"));
+    if (!tree)
+        return;
+    QHeaderView *header = tree->header();
+    const QFontMetrics items(tree->font());
+    const QFontMetrics headings(header->font());
+    QStyle *style = tree->style();
+    // As the item view and the header lay out a text: a margin either side,
+    // and room for the header's sort mark.
+    const int itemMargins = 2 * (style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree) + 1) + 4;
+    const int headingMargins = 2 * style->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header)
+        + style->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, header) + 4;
+    const QList<QStringList> samples = fileColumnSamples(dialog);
+    int columns = 0;
+    for (int i = 0; i < header->count(); ++i) {
+        const QString heading = tree->model()->headerData(i, Qt::Horizontal).toString();
+        int width = header->sectionSize(i); // the name column keeps Qt's width
+        if (i < samples.size())
+            width = std::max(
+                {width, widest(items, samples[i]) + itemMargins, headings.horizontalAdvance(heading) + headingMargins});
+        header->resizeSection(i, width);
+        if (!header->isSectionHidden(i))
+            columns += width;
+    }
+
+    // Laid out only once shown: the dialog then grows by what the columns
+    // and the side panel lack, before it is first painted.
+    auto *sidebar = dialog.findChild<QListView *>(QStringLiteral("sidebar"));
+    auto *splitter = dialog.findChild<QSplitter *>(QStringLiteral("splitter"));
+    auto *widen = new ShownOnce(&dialog, [&dialog, tree, sidebar, splitter, columns] {
+        QStyle *style = tree->style();
+        int lacking = columns + style->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, tree)
+            - tree->viewport()->width();
+        if (tree->verticalScrollBar()->isVisible())
+            lacking -= tree->verticalScrollBar()->width();
+        int panel = 0;
+        if (sidebar && splitter && splitter->count() == 2) {
+            panel = std::max(sidebar->sizeHintForColumn(0) + 2 * sidebar->frameWidth() + 4, splitter->sizes().value(0));
+            lacking += std::max(0, panel - splitter->sizes().value(0));
+        }
+        if (lacking <= 0)
+            return;
+        dialog.resize(dialog.width() + lacking, dialog.height());
+        if (panel > 0)
+            splitter->setSizes({panel, splitter->width() - splitter->handleWidth() - panel});
+    });
+    Q_UNUSED(widen);
+}
+
+void keepTitleWhole(QMessageBox &box)
+{
+    // A title bar sets the title in a bold face, and beside it the window's
+    // icon and up to three buttons, each about a line high and square.
+    QFont bold = box.font();
+    bold.setBold(true);
+    const QFontMetrics fm(bold);
+    const int width = fm.horizontalAdvance(box.windowTitle()) + 6 * fm.height();
+    auto *grid = qobject_cast<QGridLayout *>(box.layout());
+    if (!grid)
+        return;
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                  grid->columnCount());
+}
 
 QtPrompts::QtPrompts(QWidget *parent)
     : m_parent(parent)
@@ -87,6 +228,8 @@ std::optional<QString> QtPrompts::askForFile(FileDialogState &state, bool forSav
     if (!state.fileName.isEmpty())
         dialog.selectFile(state.fileName);
 
+    fitFileColumns(dialog);
+
     const int result = dialog.exec();
     giveBack(over);
     if (result != QDialog::Accepted)
@@ -110,6 +253,7 @@ void QtPrompts::message(const QString &text, MessageIcon icon)
 {
     const QPointer<QWidget> over = owner();
     QMessageBox box(qtIcon(icon), programTitle(), text, QMessageBox::Ok, over);
+    keepTitleWhole(box);
     box.exec();
     giveBack(over);
 }

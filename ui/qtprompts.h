@@ -4,6 +4,10 @@
 
 #include <QPointer>
 
+#include <QStringList>
+
+class QFileDialog;
+class QMessageBox;
 class QWidget;
 
 namespace dotwren {
@@ -34,5 +38,17 @@ private:
 
     QPointer<QWidget> m_parent;
 };
+
+/// What the columns of Qt's file list hold at their widest, for the size,
+/// type and date columns (the name column has none): as this program's
+/// list writes sizes and dates, and the types of what the dialogs show.
+QList<QStringList> fileColumnSamples(const QFileDialog &dialog);
+
+/// Widens the file list's columns and side panel to their samples and
+/// entries, and the dialog with them, so that nothing ordinary is cut.
+void fitFileColumns(QFileDialog &dialog);
+
+/// Makes a message box wide enough for a title bar to show its title whole.
+void keepTitleWhole(QMessageBox &box);
 
 } // namespace dotwren

@@ -140,23 +140,21 @@ void SurfaceView::mouseMoveEvent(QMouseEvent *event)
     // Every drag step comes through here: keep it to a comparison or two.
     const MouseButtons buttons = brushButtons(event->buttons());
     const QPointF pos = toSurface(event->position());
+    // A drag is reported wherever it began, so one that starts on the border
+    // paints from the first cell it enters; only hovering needs the surface.
     if (!buttons) {
         m_drag = Drag::None;
         if (!isInside(pos))
             return;
-    } else if (m_drag == Drag::Refused) {
-        return;
     }
     emit moved(buttons, pos);
 }
 
 void SurfaceView::mouseReleaseEvent(QMouseEvent *event)
 {
-    const Drag drag = m_drag;
+    // Reported however the drag began: its moves may have set the custom pointer.
     if (event->buttons() == Qt::NoButton)
         m_drag = Drag::None;
-    if (drag == Drag::Refused)
-        return;
     emit released(brushButtons(event->button()), toSurface(event->position()));
 }
 

@@ -52,9 +52,9 @@ signals:
     /// counts them: a press or release names its button (none for one the
     /// brush does not count), a move passes those held.
     /// A press on the border is not a press on the surface: it is not
-    /// reported, nor is anything of the drag it starts until every button is
-    /// up again; nor is a move without a button over the border. A drag that
-    /// starts inside reports every position, however far outside it goes.
+    /// reported, nor is another button pressed during the drag it starts. Its
+    /// moves and releases are, as every move with a button held is, however
+    /// far outside it goes. A move without a button over the border is not.
     void pressed(dotwren::MouseButtons button, QPointF pos);
     void moved(dotwren::MouseButtons buttons, QPointF pos);
     void released(dotwren::MouseButtons button, QPointF pos);

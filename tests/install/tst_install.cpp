@@ -161,8 +161,8 @@ private slots:
     void renderedManualPage_data();
     void renderedManualPage();
     void whatisLine();
-    void noDisplayWhateverTheOptions_data();
-    void noDisplayWhateverTheOptions();
+    void displayFromTheOptions_data();
+    void displayFromTheOptions();
     void readmePicturesBesideIt();
 
 private:
@@ -450,7 +450,8 @@ void TestInstall::renderedManualPage_data()
                                             "a bitmap;",
                                             "nothing: a message asks for a save with a name instead.",
                                             "Before any file has been opened, Ctrl+S writes nothing either",
-                                            "Dotwren exits with status 1 before Qt reads its command line."};
+                                            "the X server to use, as DISPLAY would name it;",
+                                            "When none of these is set and neither option is given, Dotwren says that"};
     QTest::newRow("Japanese") << "ja"
                               << "dotwren - 透明な背景の 32 × 32 ドットのアイコンを描く"
                               << QStringList{"アイコンを書きます。", "ビットマップを書きます。",
@@ -543,31 +544,43 @@ void TestInstall::whatisLine()
     QCOMPARE(shown, QStringLiteral("dotwren (1) - paint 32 × 32 pixel icons with a transparent background"));
 }
 
-void TestInstall::noDisplayWhateverTheOptions_data()
+void TestInstall::displayFromTheOptions_data()
 {
-    // The manual page says that Qt's options do not stand in for a display
-    // named in the environment, and that the program then ends with 1.
+    // The manual page: without a display in the environment, -display and
+    // -platform still say where the windows go; with neither the program
+    // ends with 1.
     QTest::addColumn<QStringList>("arguments");
-    QTest::newRow("no options") << QStringList();
-    QTest::newRow("-display") << QStringList{"-display", ":0"};
-    QTest::newRow("-platform") << QStringList{"-platform", "offscreen"};
+    QTest::addColumn<bool>("keepsRunning");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("no options") << QStringList() << false << QStringLiteral("no display found");
+    // No X server answers there: Qt's X11 plugin is tried and names it.
+    QTest::newRow("-display") << QStringList{"-display", ":65123"} << false << QStringLiteral(":65123");
+    QTest::newRow("-platform") << QStringList{"-platform", "offscreen"} << true << QString();
 }
 
-void TestInstall::noDisplayWhateverTheOptions()
+void TestInstall::displayFromTheOptions()
 {
     QFETCH(QStringList, arguments);
+    QFETCH(bool, keepsRunning);
+    QFETCH(QString, said);
     QProcess program;
     program.setProcessEnvironment(withoutDisplay());
     program.start(QDir(m_root).filePath(QStringLiteral(DOTWREN_BINDIR "/dotwren")), arguments);
     QVERIFY(program.waitForStarted());
-    if (!program.waitForFinished(20000)) {
+    const bool ended = program.waitForFinished(keepsRunning ? 3000 : 20000);
+    if (!ended) {
         program.kill();
         program.waitForFinished();
-        QFAIL("the program kept running without a display");
     }
-    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(program.exitCode(), 1);
-    QVERIFY(QString::fromUtf8(program.readAllStandardError()).contains(QLatin1String("no display")));
+    const QString errors = QString::fromUtf8(program.readAllStandardError());
+    QVERIFY2(ended != keepsRunning, qPrintable(errors));
+    QVERIFY2(errors.contains(said), qPrintable(errors));
+    if (arguments.isEmpty()) {
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 1);
+    } else {
+        QVERIFY2(!errors.contains(QLatin1String("no display found")), qPrintable(errors));
+    }
 }
 
 void TestInstall::readmePicturesBesideIt()

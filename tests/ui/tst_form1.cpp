@@ -21,6 +21,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 
 using namespace dotwren;
 
@@ -138,6 +139,8 @@ private slots:
     void pressesOnTheCanvasBorder();
     void strokesAtTheCanvasBorder_data();
     void strokesAtTheCanvasBorder();
+    void dragsThroughTheWindow_data();
+    void dragsThroughTheWindow();
     void edgesOfTheColourSurfacesArePresses_data();
     void edgesOfTheColourSurfacesArePresses();
 
@@ -458,22 +461,27 @@ void TestForm1::strokesAtTheCanvasBorder_data()
                                          << QList<QPoint>() << "MousePoint" << 0;
     QTest::newRow("hover just inside") << false << QList<MouseStep>{hover(QPoint(2, 2))} << QList<QPoint>() << "(0,0)"
                                        << 1;
-    QTest::newRow("drag from the border, nothing until released")
+    // The press on the border is refused, its drag is not: it paints from the
+    // first cell it enters, wherever it goes after.
+    QTest::newRow("drag from the border paints from the first cell it enters")
         << false
         << QList<MouseStep>{press(border), drag(QPoint(50, 100)), drag(inside), drag(QPoint(-30, 100)), release(inside)}
-        << QList<QPoint>() << "MousePoint" << 0;
+        << QList<QPoint>{{4, 8}, {8, 8}} << "(8,8)" << 4;
+    QTest::newRow("drag from the border with the thick brush, over the border again")
+        << true << QList<MouseStep>{press(border), drag(QPoint(1, 50)), drag(QPoint(14, 50)), release(QPoint(14, 50))}
+        << QList<QPoint>{{0, 4}, {0, 5}, {1, 4}, {2, 4}, {1, 5}, {2, 5}} << "(1,4)" << 3;
     QTest::newRow("after a drag from the border, the next stroke paints")
-        << false
-        << QList<MouseStep>{press(border), drag(inside), release(inside), hover(inside), press(inside), release(inside)}
-        << QList<QPoint>{{8, 8}} << "(8,8)" << 3;
-    QTest::newRow("second button on the border during a refused drag")
+        << false << QList<MouseStep>{press(border), release(border), hover(inside), press(inside), release(inside)}
+        << QList<QPoint>{{8, 8}} << "(8,8)" << 4;
+    // A second button belongs to the refused press's drag: its press paints nothing.
+    QTest::newRow("second button pressed inside during a drag from the border")
         << false
         << QList<MouseStep>{press(border),
                             {QEvent::MouseButtonPress, inside, Qt::RightButton, Qt::LeftButton | Qt::RightButton},
-                            drag(inside, Qt::LeftButton | Qt::RightButton),
                             {QEvent::MouseButtonRelease, inside, Qt::RightButton, Qt::LeftButton},
-                            release(inside)}
-        << QList<QPoint>() << "MousePoint" << 0;
+                            drag(QPoint(124, 100)),
+                            release(QPoint(124, 100))}
+        << QList<QPoint>{{10, 8}} << "(10,8)" << 3;
     // A drag that started inside keeps its positions wherever they go.
     QTest::newRow("drag from inside out over the right border, thin")
         << false
@@ -512,6 +520,49 @@ void TestForm1::strokesAtTheCanvasBorder()
     QCOMPARE(after.preview, expected.preview);
     QCOMPARE(w->LblPoint->text(), readout);
     QCOMPARE(pressed.count() + moved.count() + released.count(), delivered);
+    QVERIFY(!CustomPointer::isApplied(w->PicEdit));
+}
+
+void TestForm1::dragsThroughTheWindow_data()
+{
+    // Client positions: PicEdit's border is at 20 and 21, its canvas from 22
+    // on; the green margin lies between 12 and 19.
+    QTest::addColumn<QPoint>("from");
+    QTest::addColumn<QList<QPoint>>("path");
+    QTest::addColumn<QList<QPoint>>("cells");
+    QTest::addColumn<QString>("readout");
+    QTest::newRow("from the canvas's border")
+        << QPoint(21, 150) << QList<QPoint>{{40, 150}, {80, 150}} << QList<QPoint>{{1, 10}, {4, 10}} << "(4,10)";
+    QTest::newRow("from the border's outer ring, out and in again")
+        << QPoint(150, 20) << QList<QPoint>{{150, 10}, {150, 30}} << QList<QPoint>{{10, 0}} << "(10,0)";
+    QTest::newRow("from inside") << QPoint(40, 150) << QList<QPoint>{{80, 150}} << QList<QPoint>{{1, 10}, {4, 10}}
+                                 << "(4,10)";
+    // The ruler holds the mouse from its own press on: the canvas hears nothing.
+    QTest::newRow("from the green margin")
+        << QPoint(15, 150) << QList<QPoint>{{40, 150}, {80, 150}} << QList<QPoint>() << "MousePoint";
+}
+
+/// The mouse as the window system reports it, so that Qt picks the widget
+/// that holds the drag.
+void TestForm1::dragsThroughTheWindow()
+{
+    QFETCH(QPoint, from);
+    QFETCH(QList<QPoint>, path);
+    QFETCH(QList<QPoint>, cells);
+    QFETCH(QString, readout);
+    const ViewGrabs expected = withCells(grabViews(w), cells, QColor(0, 0, 0));
+    QWindow *window = w->windowHandle();
+    const QPoint client = w->centralWidget()->mapTo(w, QPoint());
+    QTest::mouseMove(window, client + from);
+    QTest::mousePress(window, Qt::LeftButton, {}, client + from);
+    for (const QPoint &p : path)
+        QTest::mouseMove(window, client + p);
+    QTest::mouseRelease(window, Qt::LeftButton, {}, client + path.last());
+    const ViewGrabs after = grabViews(w);
+    QCOMPARE(after.canvas, expected.canvas);
+    QCOMPARE(after.image, expected.image);
+    QCOMPARE(after.preview, expected.preview);
+    QCOMPARE(w->LblPoint->text(), readout);
     QVERIFY(!CustomPointer::isApplied(w->PicEdit));
 }
 

@@ -14,12 +14,7 @@
 #include <QTest>
 
 #ifdef DOTWREN_HAVE_XCB
-#include <xcb/xcb.h>
-
-#include <csignal>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include "support/x11server.h"
 #endif
 
 #include <cstdio>
@@ -37,36 +32,7 @@ bool onX11()
 
 #ifdef DOTWREN_HAVE_XCB
 
-xcb_atom_t atom(xcb_connection_t *c, const char *name)
-{
-    xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(name)), name),
-                                                           nullptr);
-    const xcb_atom_t a = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    free(reply);
-    return a;
-}
-
-/// The 32-bit values of a window property, empty when it is not set.
-std::vector<uint32_t> property(xcb_connection_t *c, xcb_window_t w, const char *name, xcb_atom_t type)
-{
-    std::vector<uint32_t> values;
-    xcb_get_property_reply_t *reply = xcb_get_property_reply(c, xcb_get_property(c, 0, w, atom(c, name), type, 0, 16),
-                                                             nullptr);
-    if (reply && reply->format == 32) {
-        const auto *data = static_cast<const uint32_t *>(xcb_get_property_value(reply));
-        values.assign(data, data + xcb_get_property_value_length(reply) / 4);
-    }
-    free(reply);
-    return values;
-}
-
-/// A connection of our own, so what Qt believes plays no part.
-struct Server
-{
-    xcb_connection_t *c = xcb_connect(nullptr, nullptr);
-    ~Server() { xcb_disconnect(c); }
-    xcb_window_t root() const { return xcb_setup_roots_iterator(xcb_get_setup(c)).data->root; }
-};
+using x11test::Server;
 
 struct ServerFrame
 {
@@ -86,44 +52,10 @@ ServerFrame frameOnServer(xcb_window_t w)
     free(geometry);
     free(origin);
     // Left, right, top, bottom.
-    const std::vector<uint32_t> extents = property(s.c, w, "_NET_FRAME_EXTENTS", XCB_ATOM_CARDINAL);
+    const std::vector<uint32_t> extents = s.property(w, "_NET_FRAME_EXTENTS");
     if (extents.size() != 4)
         return {client, false};
     return {client.adjusted(-int(extents[0]), -int(extents[2]), int(extents[1]), int(extents[3])), true};
-}
-
-bool windowManagerRunning()
-{
-    Server s;
-    return !property(s.c, s.root(), "_NET_SUPPORTING_WM_CHECK", XCB_ATOM_WINDOW).empty();
-}
-
-/// A manager announces itself before it has finished starting, and a window
-/// mapped in between may never be managed at all (its request is dropped).
-/// It is ready once it has framed a window of ours; a probe it missed is
-/// replaced by a new one.
-bool windowManagerFramesWindows(int probes)
-{
-    Server s;
-    for (int attempt = 0; attempt < probes; ++attempt) {
-        const xcb_window_t probe = xcb_generate_id(s.c);
-        xcb_create_window(s.c, XCB_COPY_FROM_PARENT, probe, s.root(), 0, 0, 10, 10, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                          XCB_COPY_FROM_PARENT, 0, nullptr);
-        xcb_map_window(s.c, probe);
-        xcb_flush(s.c);
-        bool framed = false;
-        for (int i = 0; i < 10 && !framed; ++i) {
-            usleep(50 * 1000);
-            xcb_query_tree_reply_t *tree = xcb_query_tree_reply(s.c, xcb_query_tree(s.c, probe), nullptr);
-            framed = tree && tree->parent != s.root();
-            free(tree);
-        }
-        xcb_destroy_window(s.c, probe);
-        xcb_flush(s.c);
-        if (framed)
-            return true;
-    }
-    return false;
 }
 
 #endif
@@ -214,25 +146,12 @@ int main(int argc, char **argv)
 {
 #ifdef DOTWREN_HAVE_XCB
     // The window manager must be up before Qt connects: Qt reads what it supports once.
-    pid_t manager = 0;
+    x11test::WindowManager manager;
     if (const QByteArray name = qgetenv("DOTWREN_TEST_WM"); !name.isEmpty()) {
-        char *const args[] = {const_cast<char *>(name.constData()), nullptr};
-        if (posix_spawnp(&manager, name.constData(), nullptr, nullptr, args, environ) != 0) {
-            std::fprintf(stderr, "%s could not be started: window-manager case skipped\n", name.constData());
-            return 77;
-        }
-        // A loaded machine may take a while to start it.
-        int status = 0;
-        bool exited = false;
-        for (int i = 0; i < 600 && !windowManagerRunning() && !exited; ++i) {
-            usleep(50 * 1000);
-            exited = waitpid(manager, &status, WNOHANG) == manager;
-        }
-        if (!windowManagerRunning() || !windowManagerFramesWindows(60)) {
-            std::fprintf(stderr, "%s did not come up%s\n", name.constData(), exited ? " (it exited)" : "");
-            if (!exited)
-                kill(manager, SIGTERM);
-            return 1;
+        switch (manager.start(name.constData())) {
+        case x11test::WindowManager::Start::Running: break;
+        case x11test::WindowManager::Start::NotInstalled: return 77;
+        case x11test::WindowManager::Start::Failed: return 1;
         }
     }
 #endif
@@ -242,12 +161,6 @@ int main(int argc, char **argv)
         TestPlacement test;
         result = QTest::qExec(&test, argc, argv);
     }
-#ifdef DOTWREN_HAVE_XCB
-    if (manager > 0) {
-        kill(manager, SIGTERM);
-        waitpid(manager, nullptr, 0);
-    }
-#endif
     return result;
 }
 

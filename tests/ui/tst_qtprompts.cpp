@@ -10,11 +10,16 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeView>
 
 using namespace dotwren;
 
@@ -91,6 +96,8 @@ private slots:
     void allFilesListsEveryName_data();
     void allFilesListsEveryName();
     void theChosenFilterStays();
+    void dialogShowsEveryColumnWhole_data();
+    void dialogShowsEveryColumnWhole();
     void messageBox_data();
     void messageBox();
     void busyShowsTheWaitPointer();
@@ -283,6 +290,67 @@ void TestQtPrompts::theChosenFilterStays()
     QCOMPARE(commands.FilePath(), bitmap);
 }
 
+void TestQtPrompts::dialogShowsEveryColumnWhole_data()
+{
+    QTest::addColumn<Command>("command");
+    QTest::newRow("open") << Command::Open;
+    QTest::newRow("save as bitmap") << Command::SaveBitmap;
+}
+
+void TestQtPrompts::dialogShowsEveryColumnWhole()
+{
+    QFETCH(Command, command);
+    QTemporaryDir dir;
+    // Ordinary names and sizes, and a folder.
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("アイコン集")));
+    QImage picture(120, 80, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    QVERIFY(picture.save(dir.filePath(QStringLiteral("ドット絵の見本.bmp")), "BMP"));
+    QFile icon(dir.filePath(QStringLiteral("program.ico")));
+    QVERIFY(icon.open(QIODevice::WriteOnly));
+    QVERIFY(icon.write(QByteArray(766, 0)) == 766);
+    icon.close();
+    EditorSurfaces surfaces;
+    QtPrompts prompts(&m_window);
+    FileCommands commands(surfaces, prompts, dir.path());
+    bool seen = false;
+    whenShown<QFileDialog>(
+        [&](QFileDialog *d) {
+            chooseFilter(d, d->nameFilters().size() - 1); // everything
+            auto *tree = d->findChild<QTreeView *>(QStringLiteral("treeView"));
+            QVERIFY(tree);
+            d->setViewMode(QFileDialog::Detail);
+            QTRY_COMPARE(tree->model()->rowCount(tree->rootIndex()), 3);
+            QCoreApplication::processEvents();
+            // Every text fits its cell, with the margins the view draws it within.
+            const QFontMetrics fm(tree->font());
+            const int margins = 2 * (tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree) + 1);
+            const QAbstractItemModel *model = tree->model();
+            for (int row = 0; row < model->rowCount(tree->rootIndex()); ++row) {
+                for (int column = 1; column < model->columnCount(tree->rootIndex()); ++column) {
+                    const QModelIndex index = model->index(row, column, tree->rootIndex());
+                    const QString text = index.data().toString();
+                    QVERIFY2(tree->visualRect(index).width() >= fm.horizontalAdvance(text) + margins, qPrintable(text));
+                }
+            }
+            // So do the widest sizes, types and dates, and every column is in view.
+            const QList<QStringList> samples = fileColumnSamples(*d);
+            for (int column = 1; column < samples.size(); ++column)
+                for (const QString &text : samples[column])
+                    QVERIFY2(tree->header()->sectionSize(column) >= fm.horizontalAdvance(text) + margins,
+                             qPrintable(text));
+            QCOMPARE(tree->horizontalScrollBar()->maximum(), 0);
+            // The side panel shows its entries whole.
+            auto *sidebar = d->findChild<QListView *>(QStringLiteral("sidebar"));
+            QVERIFY(sidebar);
+            QVERIFY(sidebar->viewport()->width() >= sidebar->sizeHintForColumn(0));
+            d->reject();
+        },
+        &seen);
+    QCOMPARE(run(commands, command), FileCommands::Result::Cancelled);
+    QVERIFY(seen);
+}
+
 void TestQtPrompts::messageBox_data()
 {
     QTest::addColumn<MessageIcon>("icon");
@@ -307,6 +375,11 @@ void TestQtPrompts::messageBox()
             QCOMPARE(box->icon(), shown);
             QCOMPARE(box->standardButtons(), QMessageBox::StandardButtons(QMessageBox::Ok));
             QCOMPARE(box->parentWidget(), &m_window);
+            // Room for the title in a title bar's bold face, the window's icon and three buttons.
+            QFont bold = box->font();
+            bold.setBold(true);
+            const QFontMetrics fm(bold);
+            QVERIFY(box->width() >= fm.horizontalAdvance(programTitle()) + 6 * fm.height());
             box->button(QMessageBox::Ok)->click();
         },
         &seen);

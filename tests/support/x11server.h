@@ -1,0 +1,147 @@
+#pragma once
+
+// What an X server says about windows, asked over a connection of the test's
+// own, so that what Qt believes plays no part; and a window manager started
+// for a test.
+
+#include <xcb/xcb.h>
+
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char **environ;
+
+namespace x11test {
+
+struct Server
+{
+    xcb_connection_t *c = xcb_connect(nullptr, nullptr);
+    Server() = default;
+    Server(const Server &) = delete;
+    Server &operator=(const Server &) = delete;
+    ~Server() { xcb_disconnect(c); }
+
+    xcb_window_t root() const { return xcb_setup_roots_iterator(xcb_get_setup(c)).data->root; }
+
+    xcb_atom_t atom(const char *name) const
+    {
+        xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
+            c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
+        const xcb_atom_t a = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(reply);
+        return a;
+    }
+
+    /// The 32-bit values of a window property of any type, empty when it is not set.
+    std::vector<uint32_t> property(xcb_window_t w, const char *name) const
+    {
+        std::vector<uint32_t> values;
+        xcb_get_property_reply_t *reply = xcb_get_property_reply(
+            c, xcb_get_property(c, 0, w, atom(name), XCB_GET_PROPERTY_TYPE_ANY, 0, 1024), nullptr);
+        if (reply && reply->format == 32) {
+            const auto *data = static_cast<const uint32_t *>(xcb_get_property_value(reply));
+            values.assign(data, data + xcb_get_property_value_length(reply) / 4);
+        }
+        std::free(reply);
+        return values;
+    }
+
+    bool viewable(xcb_window_t w) const
+    {
+        xcb_get_window_attributes_reply_t *reply = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w),
+                                                                                   nullptr);
+        const bool result = reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
+        std::free(reply);
+        return result;
+    }
+};
+
+inline bool windowManagerRunning()
+{
+    Server s;
+    return !s.property(s.root(), "_NET_SUPPORTING_WM_CHECK").empty();
+}
+
+/// A manager announces itself before it has finished starting, and a window
+/// mapped in between may never be managed at all (its request is dropped).
+/// It is ready once it has framed a window of ours; a probe it missed is
+/// replaced by a new one.
+inline bool windowManagerFramesWindows(int probes)
+{
+    Server s;
+    for (int attempt = 0; attempt < probes; ++attempt) {
+        const xcb_window_t probe = xcb_generate_id(s.c);
+        xcb_create_window(s.c, XCB_COPY_FROM_PARENT, probe, s.root(), 0, 0, 10, 10, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                          XCB_COPY_FROM_PARENT, 0, nullptr);
+        xcb_map_window(s.c, probe);
+        xcb_flush(s.c);
+        bool framed = false;
+        for (int i = 0; i < 10 && !framed; ++i) {
+            usleep(50 * 1000);
+            xcb_query_tree_reply_t *tree = xcb_query_tree_reply(s.c, xcb_query_tree(s.c, probe), nullptr);
+            framed = tree && tree->parent != s.root();
+            std::free(tree);
+        }
+        xcb_destroy_window(s.c, probe);
+        xcb_flush(s.c);
+        if (framed)
+            return true;
+    }
+    return false;
+}
+
+/// The window manager a test runs under, started before Qt connects (Qt
+/// reads once what a manager supports) and ended with the test.
+class WindowManager
+{
+public:
+    enum class Start { Running, NotInstalled, Failed };
+
+    Start start(const char *name)
+    {
+        char *const args[] = {const_cast<char *>(name), nullptr};
+        if (posix_spawnp(&m_pid, name, nullptr, nullptr, args, environ) != 0) {
+            std::fprintf(stderr, "%s could not be started\n", name);
+            m_pid = 0;
+            return Start::NotInstalled;
+        }
+        // A loaded machine may take a while to start it.
+        int status = 0;
+        bool exited = false;
+        for (int i = 0; i < 600 && !windowManagerRunning() && !exited; ++i) {
+            usleep(50 * 1000);
+            exited = waitpid(m_pid, &status, WNOHANG) == m_pid;
+        }
+        if (!windowManagerRunning() || !windowManagerFramesWindows(60)) {
+            std::fprintf(stderr, "%s did not come up%s\n", name, exited ? " (it exited)" : "");
+            if (exited)
+                m_pid = 0;
+            return Start::Failed;
+        }
+        return Start::Running;
+    }
+
+    WindowManager() = default;
+    WindowManager(const WindowManager &) = delete;
+    WindowManager &operator=(const WindowManager &) = delete;
+    ~WindowManager()
+    {
+        if (m_pid > 0) {
+            kill(m_pid, SIGTERM);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+
+private:
+    pid_t m_pid = 0;
+};
+
+} // namespace x11test

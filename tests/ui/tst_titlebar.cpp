@@ -1,0 +1,257 @@
+// The title bars under a real window manager (DOTWREN_TEST_WM, openbox in
+// CI): what each window asks for, read back from the X server, and what
+// minimising one of them does to the others and how the program brings it back.
+
+#include "support/scriptedprompts.h"
+#include "support/x11server.h"
+#include "ui/applicationsetup.h"
+#include "ui/form1.h"
+#include "ui/frm256.h"
+#include "ui/frmabout.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+#include <algorithm>
+
+using namespace dotwren;
+using x11test::Server;
+
+namespace {
+
+// A window manager maps windows on its own time; a loaded machine takes a while.
+constexpr int Patience = 20000;
+
+// From the inter-client conventions: a window's iconic state, and the flags
+// of its size hints that give a minimum and a maximum size.
+constexpr uint32_t IconicState = 3;
+constexpr uint32_t PMinSize = 16, PMaxSize = 32;
+
+enum class Which { Main, Palette, About };
+
+QWidget *windowOf(MainWindow &w, Which which)
+{
+    switch (which) {
+    case Which::Main: return &w;
+    case Which::Palette: return w.frm256();
+    case Which::About: return w.frmAbout();
+    }
+    return nullptr;
+}
+
+xcb_window_t idOf(QWidget *window)
+{
+    return xcb_window_t(window->winId());
+}
+
+bool framed(QWidget *window)
+{
+    return Server().property(idOf(window), "_NET_FRAME_EXTENTS").size() == 4;
+}
+
+QStringList atomNames(const Server &s, const std::vector<uint32_t> &atoms)
+{
+    QStringList names;
+    for (uint32_t a : atoms) {
+        xcb_get_atom_name_reply_t *reply = xcb_get_atom_name_reply(s.c, xcb_get_atom_name(s.c, a), nullptr);
+        if (reply)
+            names << QString::fromLatin1(xcb_get_atom_name_name(reply), xcb_get_atom_name_name_length(reply));
+        std::free(reply);
+    }
+    return names;
+}
+
+/// Asks the window manager to minimise a window, as a task bar or pager does.
+void minimise(QWidget *window)
+{
+    Server s;
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = idOf(window);
+    event.type = s.atom("WM_CHANGE_STATE");
+    event.data.data32[0] = IconicState;
+    xcb_send_event(s.c, 0, s.root(), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char *>(&event));
+    xcb_flush(s.c);
+}
+
+bool iconic(QWidget *window)
+{
+    const std::vector<uint32_t> state = Server().property(idOf(window), "WM_STATE");
+    return !state.empty() && state[0] == IconicState;
+}
+
+/// openbox passes over a request that comes while it is still busy with a
+/// window it has just mapped or focused: ask again until it has done it.
+bool minimised(QWidget *window)
+{
+    for (int waited = 0; waited < Patience; waited += 500) {
+        minimise(window);
+        if (QTest::qWaitFor([window] { return iconic(window); }, 500))
+            return true;
+    }
+    return false;
+}
+
+bool viewable(QWidget *window)
+{
+    return Server().viewable(idOf(window));
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Which)
+
+class TestTitleBar : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void hintsAskForTheButtons_data();
+    void hintsAskForTheButtons();
+    void minimisingHidesNoOtherWindow_data();
+    void minimisingHidesNoOtherWindow();
+
+private:
+    ScriptedPrompts m_prompts;
+    MainWindow *m_window = nullptr;
+};
+
+void TestTitleBar::initTestCase()
+{
+    prepareApplication(*qApp);
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        QSKIP("needs the xcb platform");
+}
+
+void TestTitleBar::init()
+{
+    m_window = new MainWindow(&m_prompts);
+    m_window->show();
+    m_window->cmd256->click();
+    m_window->mnuHelpVer->trigger();
+    for (Which which : {Which::Main, Which::Palette, Which::About}) {
+        QWidget *window = windowOf(*m_window, which);
+        QVERIFY(QTest::qWaitForWindowExposed(window, Patience));
+        QTRY_VERIFY_WITH_TIMEOUT(framed(window), Patience);
+    }
+}
+
+void TestTitleBar::cleanup()
+{
+    delete m_window;
+    m_window = nullptr;
+}
+
+void TestTitleBar::hintsAskForTheButtons_data()
+{
+    QTest::addColumn<Which>("which");
+    QTest::addColumn<uint>("functions");   // of the Motif hints: move 4, minimise 8, close 32
+    QTest::addColumn<uint>("decorations"); // border 2, title 8, menu 16, minimise 32
+    QTest::addColumn<bool>("minimise");    // offered by the window manager
+    QTest::newRow("main window: minimise and close") << Which::Main << 0x2cu << 0x3au << true;
+    QTest::newRow("palette window: close") << Which::Palette << 0x24u << 0x1au << false;
+    QTest::newRow("About window: close") << Which::About << 0x24u << 0x1au << false;
+}
+
+void TestTitleBar::hintsAskForTheButtons()
+{
+    QFETCH(Which, which);
+    QFETCH(uint, functions);
+    QFETCH(uint, decorations);
+    QFETCH(bool, minimise);
+    QWidget *window = windowOf(*m_window, which);
+    const Server s;
+    const xcb_window_t id = idOf(window);
+
+    // Flags (functions and decorations given), functions, decorations, input mode, status.
+    QCOMPARE(s.property(id, "_MOTIF_WM_HINTS"), (std::vector<uint32_t>{3, functions, decorations, 0, 0}));
+
+    // Flags, position, size, then the minimum and maximum size: both the window's own.
+    const std::vector<uint32_t> normal = s.property(id, "WM_NORMAL_HINTS");
+    QVERIFY(normal.size() >= 9);
+    const uint32_t minAndMax = PMinSize | PMaxSize;
+    QCOMPARE(normal[0] & minAndMax, minAndMax);
+    const QSize size = window->size();
+    QCOMPARE(QSize(int(normal[5]), int(normal[6])), size);
+    QCOMPARE(QSize(int(normal[7]), int(normal[8])), size);
+
+    // What the window manager made of it.
+    const QStringList allowed = atomNames(s, s.property(id, "_NET_WM_ALLOWED_ACTIONS"));
+    QVERIFY2(allowed.contains(QLatin1String("_NET_WM_ACTION_CLOSE")), qPrintable(allowed.join(u' ')));
+    QVERIFY2(allowed.contains(QLatin1String("_NET_WM_ACTION_MOVE")), qPrintable(allowed.join(u' ')));
+    for (const char *never : {"_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT", "_NET_WM_ACTION_RESIZE"})
+        QVERIFY2(!allowed.contains(QLatin1String(never)), qPrintable(allowed.join(u' ')));
+    // openbox lets every window be minimised, whatever the hints ask.
+    if (minimise)
+        QVERIFY2(allowed.contains(QLatin1String("_NET_WM_ACTION_MINIMIZE")), qPrintable(allowed.join(u' ')));
+
+    // The About window stands apart from the main window, off the task bar.
+    if (which == Which::About) {
+        QVERIFY(s.property(id, "WM_TRANSIENT_FOR") != std::vector<uint32_t>{idOf(m_window)});
+        const QStringList state = atomNames(s, s.property(id, "_NET_WM_STATE"));
+        QVERIFY2(state.contains(QLatin1String("_NET_WM_STATE_SKIP_TASKBAR")), qPrintable(state.join(u' ')));
+    }
+}
+
+void TestTitleBar::minimisingHidesNoOtherWindow_data()
+{
+    QTest::addColumn<Which>("which");
+    QTest::newRow("About window") << Which::About;
+    QTest::newRow("palette window") << Which::Palette;
+    QTest::newRow("main window") << Which::Main;
+}
+
+void TestTitleBar::minimisingHidesNoOtherWindow()
+{
+    QFETCH(Which, which);
+    QWidget *window = windowOf(*m_window, which);
+    QVERIFY(minimised(window));
+    QTRY_VERIFY_WITH_TIMEOUT(window->isMinimized(), Patience);
+    QTRY_VERIFY_WITH_TIMEOUT(!viewable(window), Patience);
+    // The window manager has had its say.
+    QTest::qWait(200);
+    for (Which other : {Which::Main, Which::Palette, Which::About})
+        if (other != which)
+            QVERIFY2(viewable(windowOf(*m_window, other)), QTest::currentDataTag());
+
+    // The way back, from the program itself.
+    switch (which) {
+    case Which::About: m_window->mnuHelpVer->trigger(); break;
+    case Which::Palette:
+        // The button stands where the credit stood while the window was shown.
+        QTRY_VERIFY(m_window->cmd256->isVisible());
+        QVERIFY(!m_window->LblMe->isVisible());
+        m_window->cmd256->click();
+        QVERIFY(!m_window->cmd256->isVisible());
+        QVERIFY(m_window->LblMe->isVisible());
+        break;
+    case Which::Main: m_window->showNormal(); break; // its task-bar entry's part
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(viewable(window), Patience);
+    QTRY_VERIFY(!window->isMinimized());
+    QCOMPARE(windowOf(*m_window, Which::About), m_window->frmAbout());
+}
+
+int main(int argc, char **argv)
+{
+    x11test::WindowManager manager;
+    if (const QByteArray name = qgetenv("DOTWREN_TEST_WM"); !name.isEmpty()) {
+        switch (manager.start(name.constData())) {
+        case x11test::WindowManager::Start::Running: break;
+        case x11test::WindowManager::Start::NotInstalled: return 77;
+        case x11test::WindowManager::Start::Failed: return 1;
+        }
+    }
+    QApplication app(argc, argv);
+    TestTitleBar test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_titlebar.moc"
