@@ -46,12 +46,12 @@ void TestPlatformChoice::choice_data()
                                                << QList<QByteArray>{"-platform"} << PlatformChoice::X11;
     QTest::newRow("a file named like the option's value") << QByteArray() << QByteArray() << QByteArray("wayland-0")
                                                           << QList<QByteArray>{"xcb"} << PlatformChoice::Wayland;
-    QTest::newRow("-display without DISPLAY") << QByteArray() << QByteArray() << QByteArray()
-                                              << QList<QByteArray>{"-display", ":5"} << PlatformChoice::X11;
+    QTest::newRow("-display without DISPLAY")
+        << QByteArray() << QByteArray() << QByteArray() << QList<QByteArray>{"-display", ":5"} << PlatformChoice::X11;
     QTest::newRow("--display beside Wayland alone") << QByteArray() << QByteArray() << QByteArray("wayland-0")
                                                     << QList<QByteArray>{"--display", ":5"} << PlatformChoice::X11;
-    QTest::newRow("-display without a value") << QByteArray() << QByteArray() << QByteArray()
-                                              << QList<QByteArray>{"-display"} << PlatformChoice::NoDisplay;
+    QTest::newRow("-display without a value")
+        << QByteArray() << QByteArray() << QByteArray() << QList<QByteArray>{"-display"} << PlatformChoice::NoDisplay;
     QTest::newRow("an empty variable is no choice")
         << QByteArray("") << QByteArray() << QByteArray() << none << PlatformChoice::NoDisplay;
 }
