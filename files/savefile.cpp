@@ -6,7 +6,9 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -268,10 +270,84 @@ Place locate(const QByteArray &path)
 }
 
 // ---------------------------------------------------------------------------
-// The new content's file while it is written: beside the target, with a short
-// unique name whatever the target's, removed unless it takes the target's
-// place.
+// Temporary files. Where the file system has unnamed files (O_TMPFILE) the new
+// content has no name until it is complete, so a save killed while writing
+// leaves nothing. Elsewhere it goes to a named file, and a save killed before
+// its rename leaves that file behind; so every save first removes the ones
+// earlier saves left in its folder. A save holds an flock on its temporary
+// file for as long as the file has a name, and only a file whose lock can be
+// taken is removed.
 
+constexpr char TemporaryPrefix[] = ".dotwren-";
+constexpr char TemporarySuffix[] = ".tmp";
+
+QByteArray newTemporaryName()
+{
+    return TemporaryPrefix + QByteArray::number(QRandomGenerator::global()->generate(), 16) + TemporarySuffix;
+}
+
+// ".dotwren-", one to eight lower-case hex digits, ".tmp": what
+// newTemporaryName() gives, and nothing else.
+bool isTemporaryName(const char *name)
+{
+    const size_t prefix = sizeof TemporaryPrefix - 1, suffix = sizeof TemporarySuffix - 1;
+    const size_t length = std::strlen(name);
+    if (length <= prefix + suffix || length > prefix + 8 + suffix)
+        return false;
+    if (std::strncmp(name, TemporaryPrefix, prefix) != 0 || std::strcmp(name + length - suffix, TemporarySuffix) != 0)
+        return false;
+    for (size_t i = prefix; i < length - suffix; ++i) {
+        const char c = name[i];
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+            return false;
+    }
+    return true;
+}
+
+// Removes the temporary files that saves killed before their rename left in
+// `folder`: only regular files of this user, with our kind of name and one
+// link, whose lock no live save holds. Best effort; a folder that cannot be
+// read or written is left alone.
+void removeLeftovers(int folder)
+{
+    if (::faccessat(folder, ".", W_OK | X_OK, AT_EACCESS) != 0)
+        return;
+    const int listingFd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listingFd < 0)
+        return;
+    DIR *listing = ::fdopendir(listingFd);
+    if (!listing) {
+        ::close(listingFd);
+        return;
+    }
+    const uid_t me = ::geteuid();
+    while (const struct dirent *entry = ::readdir(listing)) {
+        if (!isTemporaryName(entry->d_name) || (entry->d_type != DT_REG && entry->d_type != DT_UNKNOWN))
+            continue;
+        struct stat before;
+        if (::fstatat(folder, entry->d_name, &before, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(before.st_mode)
+            || before.st_uid != me || before.st_nlink != 1) {
+            continue;
+        }
+        Descriptor file(::openat(folder, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        if (!file.isOpen())
+            file = Descriptor(
+                ::openat(folder, entry->d_name, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        struct stat opened, now;
+        if (!file.isOpen() || ::fstat(file.get(), &opened) != 0 || !sameFile(opened, before)
+            || ::flock(file.get(), LOCK_EX | LOCK_NB) != 0) {
+            continue;
+        }
+        // Still the file that was looked at, now that no one else may have it.
+        if (::fstatat(folder, entry->d_name, &now, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(now, opened))
+            ::unlinkat(folder, entry->d_name, 0);
+    }
+    ::closedir(listing);
+}
+
+// The new content's file while it is written. Until it takes the target's
+// place it leaves nothing behind: an unnamed file goes with its descriptor,
+// a named one is removed.
 class Temporary
 {
 public:
@@ -290,24 +366,41 @@ public:
     // 0, or why no temporary file could be made.
     int create(mode_t mode)
     {
+        Descriptor unnamed(::openat(m_folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
+        if (unnamed.isOpen() && linkable(unnamed.get())) {
+            m_fd = std::move(unnamed);
+            ::flock(m_fd.get(), LOCK_EX);
+            return keepLock();
+        }
+        // No unnamed files here (EOPNOTSUPP, EISDIR on old kernels), or no
+        // /proc to link one by: a named file, whose errors then decide.
         for (int attempt = 0; attempt < 100; ++attempt) {
-            const QByteArray name = ".dotwren-" + QByteArray::number(QRandomGenerator::global()->generate(), 16)
-                + ".tmp";
+            const QByteArray name = newTemporaryName();
             Descriptor fd(
                 ::openat(m_folder, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode));
-            if (fd.isOpen()) {
-                m_fd = std::move(fd);
-                m_name = name;
-                return 0;
-            }
-            if (errno != EEXIST)
+            if (!fd.isOpen()) {
+                if (errno == EEXIST)
+                    continue;
                 return errno;
+            }
+            m_name = name;
+            if (lockedAndStillNamed(fd.get())) {
+                m_fd = std::move(fd);
+                return keepLock();
+            }
+            // Taken for a leftover by another save before it was locked, or
+            // locked by someone else: not ours to write.
+            if (stillNamed(fd.get()))
+                ::unlinkat(m_folder, m_name.constData(), 0);
+            m_name.clear();
         }
         return EEXIST;
     }
 
     int fd() const { return m_fd.get(); }
 
+    // Flushed and closed, with its errors: the lock stays with a copy of the
+    // descriptor until the file takes the target's place.
     int finishWriting()
     {
         if (::fdatasync(m_fd.get()) != 0)
@@ -316,8 +409,27 @@ public:
     }
 
     // Takes the place of `target` in the folder (or makes it, if there is none).
-    int replace(const QByteArray &target)
+    int replace(const QByteArray &target, bool targetExists)
     {
+        if (m_name.isEmpty()) {
+            // A new name can be the unnamed file's own; an existing one cannot
+            // be linked over, so the file gets a short name to rename.
+            if (!targetExists) {
+                if (linkAs(target) == 0)
+                    return 0;
+                if (errno != EEXIST)
+                    return errno;
+            }
+            int error = EEXIST;
+            for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
+                const QByteArray name = newTemporaryName();
+                error = linkAs(name) == 0 ? 0 : errno;
+                if (error == 0)
+                    m_name = name;
+            }
+            if (error != 0)
+                return error;
+        }
         if (::renameat(m_folder, m_name.constData(), m_folder, target.constData()) != 0)
             return errno;
         m_name.clear();
@@ -325,8 +437,45 @@ public:
     }
 
 private:
+    QByteArray procPath() const { return "/proc/self/fd/" + QByteArray::number(m_lock.isOpen() ? m_lock.get() : -1); }
+
+    static bool linkable(int fd)
+    {
+        struct stat viaProc, direct;
+        const QByteArray path = "/proc/self/fd/" + QByteArray::number(fd);
+        return ::stat(path.constData(), &viaProc) == 0 && ::fstat(fd, &direct) == 0 && sameFile(viaProc, direct);
+    }
+
+    int linkAs(const QByteArray &name) const
+    {
+        return ::linkat(AT_FDCWD, procPath().constData(), m_folder, name.constData(), AT_SYMLINK_FOLLOW);
+    }
+
+    bool stillNamed(int fd) const
+    {
+        struct stat named, opened;
+        return ::fstatat(m_folder, m_name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 && ::fstat(fd, &opened) == 0
+            && sameFile(named, opened);
+    }
+
+    // A file system without flock leaves the file unlocked; then no save can
+    // lock it either, and none takes it for a leftover.
+    bool lockedAndStillNamed(int fd) const
+    {
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)
+            return false;
+        return stillNamed(fd);
+    }
+
+    int keepLock()
+    {
+        m_lock = Descriptor(::dup(m_fd.get()));
+        return m_lock.isOpen() ? 0 : errno;
+    }
+
     const int m_folder;
-    Descriptor m_fd;
+    Descriptor m_fd;   // for writing
+    Descriptor m_lock; // holds the lock (and the unnamed file) once m_fd is closed
     QByteArray m_name; // the name it has in the folder, while it has one
 };
 
@@ -426,7 +575,7 @@ WriteOutcome replaceThroughCopy(const Place &place, qint64 size, const ContentWr
     }
     if (const int error = temp.finishWriting())
         return WriteOutcome::failure(reasonFor(error));
-    if (const int error = temp.replace(place.name))
+    if (const int error = temp.replace(place.name, place.exists))
         return WriteOutcome::failure(reasonFor(error));
 
     // The file is in place now; a folder that cannot be synced only makes the
@@ -459,6 +608,10 @@ WriteOutcome save(const QString &path, qint64 size, const ContentWriter &produce
         if (::faccessat(place.folder.get(), place.name.constData(), W_OK, AT_EACCESS) != 0)
             return WriteOutcome::failure(errno == EROFS ? readOnlyPlace() : readOnlyFile());
     }
+
+    // Before the new file takes its room: what killed saves left may be what
+    // fills the disk.
+    removeLeftovers(place.folder.get());
 
     Temporary temp(place.folder.get());
     const int error = temp.create(place.exists ? (place.st.st_mode & 0777) | 0600 : 0666);

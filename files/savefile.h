@@ -24,7 +24,8 @@ struct WriteOutcome
 /// Replaces the file at `path` with `bytes`, or fails and leaves any old file
 /// as it was, byte for byte.
 ///
-/// The bytes go to a new file in the same folder, which is flushed to the
+/// The bytes go to a new file in the same folder (an unnamed one where the
+/// file system allows, linked in only once complete), which is flushed to the
 /// disk and then renamed over the old one; so the file gets a new inode (hard
 /// links keep the old content) and the old file's permissions. A link is
 /// followed and its target replaced, but only a link the kernel follows for
@@ -32,7 +33,8 @@ struct WriteOutcome
 /// shared folder is refused. Where the folder refuses new files but the file
 /// itself is writable, the file is overwritten in place, after the space for
 /// the new length has been reserved. Anything but a regular file (a folder,
-/// device, FIFO or socket) is refused without being opened.
+/// device, FIFO or socket) is refused without being opened. Temporary files
+/// that earlier saves left in the folder when they were killed are removed.
 WriteOutcome writeFileAtomically(const QString &path, const QByteArray &bytes);
 
 /// Takes the next piece of a file's content; false once it could not be written.

@@ -14,6 +14,7 @@
 #include "files/filecommands.h"
 #include "files/iconfile.h"
 #include "files/savefile.h"
+#include "support/childprocess.h"
 #include "support/scriptedprompts.h"
 
 #include <QDir>
@@ -25,6 +26,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <memory>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -284,6 +286,7 @@ private slots:
     void savesBackAtLongPaths();
     void plantedLinks_data();
     void plantedLinks();
+    void leftoversOfEarlierSaves();
 
 private:
     bool m_permissionsBind = false;
@@ -769,6 +772,87 @@ void TestSaveFaults::plantedLinks()
     if (throughOwnLink)
         inHome << QStringLiteral("mine.ico");
     QCOMPARE(listing(home), inHome);
+}
+
+// A save killed before its temporary file was renamed leaves that file; the
+// next save in the folder removes it, and only what is surely such a file.
+void TestSaveFaults::leftoversOfEarlierSaves()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString folder = dir.path();
+    auto at = [&](const char *name) { return folder + QLatin1Char('/') + QLatin1String(name); };
+    const QByteArray stale(200000, 's');
+
+    QStringList kept{QStringLiteral("saved.bmp")};
+    auto plantFile = [&](const char *name, bool removed) {
+        QVERIFY(writeBytes(at(name), stale));
+        if (!removed)
+            kept << QLatin1String(name);
+    };
+    // Our own kind: hidden, "dotwren-", one to eight hex digits, ".tmp".
+    plantFile(".dotwren-1a2b3c4d.tmp", true);
+    plantFile(".dotwren-0.tmp", true);
+    plantFile(".dotwren-ffff.tmp", true);
+    // Names that only look like ours.
+    plantFile("dotwren-1a2b.tmp", false);
+    plantFile(".dotwren-1a2b.tmp.bak", false);
+    plantFile(".dotwren-.tmp", false);
+    plantFile(".dotwren-xyz.tmp", false);
+    plantFile(".dotwren-ABCD.tmp", false);
+    plantFile(".dotwren-123456789.tmp", false);
+    // Our names on what is not such a file.
+    const QString elsewhere = dir.filePath(QStringLiteral("elsewhere.bin"));
+    QVERIFY(writeBytes(elsewhere, stale));
+    kept << QStringLiteral("elsewhere.bin");
+    QVERIFY(QFile::link(elsewhere, at(".dotwren-11.tmp")));
+    kept << QStringLiteral(".dotwren-11.tmp");
+    QVERIFY(QDir().mkdir(at(".dotwren-22.tmp")));
+    kept << QStringLiteral(".dotwren-22.tmp");
+    plantFile(".dotwren-33.tmp", false);
+    QVERIFY(::link(QFile::encodeName(at(".dotwren-33.tmp")).constData(), QFile::encodeName(at("also-33")).constData())
+            == 0);
+    kept << QStringLiteral("also-33");
+    if (::geteuid() == 0) {
+        plantFile(".dotwren-44.tmp", false);
+        QVERIFY(::chown(QFile::encodeName(at(".dotwren-44.tmp")).constData(), Planter, Planter) == 0);
+    }
+
+    // One that a save in another process is writing now, and holds locked.
+    plantFile(".dotwren-55.tmp", false);
+    int ready[2], release[2];
+    QVERIFY(::pipe(ready) == 0 && ::pipe(release) == 0);
+    const QByteArray livePath = QFile::encodeName(at(".dotwren-55.tmp"));
+    const pid_t live = childprocess::start([&] {
+        const int fd = ::open(livePath.constData(), O_WRONLY | O_CLOEXEC);
+        if (fd < 0 || ::flock(fd, LOCK_EX) != 0)
+            return 1;
+        char c = 'r';
+        if (::write(ready[1], &c, 1) != 1)
+            return 1;
+        ::close(release[1]);
+        return ::read(release[0], &c, 1) == 0 ? 0 : 1; // until the test closes its end
+    });
+    QVERIFY(live > 0);
+    ::close(ready[1]);
+    ::close(release[0]);
+    char c = 0;
+    QCOMPARE(::read(ready[0], &c, 1), ssize_t(1));
+    ::close(ready[0]);
+
+    const QImage picture = patternImage(32, 32);
+    Surface surface(QSize(32, 32), TransparentColor, Surface::Sizing::AutoSize);
+    surface.placePicture(picture);
+    const WriteOutcome outcome = WriteBitmapFile(surface, at("saved.bmp"));
+    ::close(release[1]);
+    QVERIFY(childprocess::wait(live, std::chrono::seconds(10)).exitedWith(0));
+    QVERIFY2(outcome.written, qPrintable(outcome.reason));
+
+    kept.sort();
+    QCOMPARE(listing(folder), kept);
+    QCOMPARE(readBytes(elsewhere), stale);
+    QCOMPARE(readBytes(at(".dotwren-55.tmp")), stale);
+    QCOMPARE(readBytes(at("saved.bmp")), encodeBitmap(picture));
 }
 
 QTEST_GUILESS_MAIN(TestSaveFaults)
