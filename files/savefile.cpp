@@ -1,5 +1,7 @@
 #include "files/savefile.h"
 
+#include "files/outofmemory.h"
+
 #include <QFile>
 #include <QRandomGenerator>
 
@@ -8,6 +10,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <new>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -59,6 +62,10 @@ QString plantedLink()
     return QStringLiteral("保存先は、ほかのユーザーが共有のフォルダに置いたリンクです。"
                           "安全のため、システムはこのリンクをたどりません。");
 }
+QString nothingToWrite()
+{
+    return QStringLiteral("保存する中身が空です。");
+}
 
 QString withSystemWords(const QString &sentence, int error)
 {
@@ -75,6 +82,7 @@ QString reasonFor(int error)
     case EROFS: return readOnlyPlace();
     case EACCES:
     case EPERM: return readOnlyFolder();
+    case ENOMEM: return outOfMemoryReason();
     default: return withSystemWords(QStringLiteral("ファイルに書き込めませんでした。"), error);
     }
 }
@@ -86,6 +94,7 @@ QString lookupReason(int error)
     case ENOENT: return folderMissing();
     case ENOTDIR: return parentIsAFile();
     case ENAMETOOLONG: return nameTooLong();
+    case ENOMEM: return outOfMemoryReason();
     case ELOOP: return withSystemWords(QStringLiteral("リンクをたどれません。"), error);
     case EACCES: return withSystemWords(QStringLiteral("保存先のフォルダに入れません。"), error);
     default: return withSystemWords(QStringLiteral("保存先を調べられませんでした。"), error);
@@ -526,7 +535,8 @@ bool writeContent(int fd, qint64 size, const ContentWriter &produce, off_t *offs
 
 // The folder refuses new files, so there is no place for a copy: the file is
 // overwritten where it is. Its old bytes are touched only once the disk has
-// room for every new byte.
+// room for every new byte, and a writer that fails before its first byte
+// (out of memory) leaves the file as it was.
 WriteOutcome writeInPlace(const Place &place, qint64 size, const ContentWriter &produce)
 {
     // O_NONBLOCK: if a FIFO took the file's place since it was looked at, the
@@ -541,18 +551,36 @@ WriteOutcome writeInPlace(const Place &place, qint64 size, const ContentWriter &
     if (!S_ISREG(now.st_mode) || !sameFile(now, place.st))
         return WriteOutcome::failure(notAFile());
 
-    if (size > now.st_size) {
+    const bool grows = size > now.st_size;
+    if (grows) {
         const int error = ::posix_fallocate(fd.get(), 0, off_t(size));
         if (error != 0)
             return WriteOutcome::failure(reasonFor(error));
     }
     off_t offset = 0;
-    const bool written = writeContent(fd.get(), size, produce, &offset)
-        && (size >= now.st_size || ::ftruncate(fd.get(), off_t(size)) == 0) && ::fdatasync(fd.get()) == 0;
-    if (!written) {
-        return WriteOutcome::failure(withSystemWords(
-            QStringLiteral("書き込みの途中で失敗しました。ファイルが壊れているかもしれません。"), errno));
+    bool done = false;
+    // Space reserved past the old end is given back while no byte is written.
+    auto restoreLength = [&] {
+        if (!done && grows && offset == 0)
+            (void)::ftruncate(fd.get(), now.st_size);
+    };
+    bool written = false;
+    try {
+        written = writeContent(fd.get(), size, produce, &offset);
+    } catch (...) {
+        restoreLength();
+        throw;
     }
+    written = written && (size >= now.st_size || ::ftruncate(fd.get(), off_t(size)) == 0) && ::fdatasync(fd.get()) == 0;
+    if (!written) {
+        const int error = errno;
+        restoreLength();
+        if (offset == 0)
+            return WriteOutcome::failure(reasonFor(error));
+        return WriteOutcome::failure(withSystemWords(
+            QStringLiteral("書き込みの途中で失敗しました。ファイルが壊れているかもしれません。"), error));
+    }
+    done = true;
     if (!fd.close())
         return WriteOutcome::failure(reasonFor(errno));
     return WriteOutcome::success();
@@ -591,6 +619,8 @@ WriteOutcome save(const QString &path, qint64 size, const ContentWriter &produce
 {
     if (path.isEmpty())
         return WriteOutcome::failure(QStringLiteral("ファイルの名前がありません。"));
+    if (size <= 0)
+        return WriteOutcome::failure(nothingToWrite());
     const QByteArray encoded = QFile::encodeName(path);
     if (tooLongForTheSystem(encoded))
         return WriteOutcome::failure(nameTooLong());
@@ -627,13 +657,23 @@ WriteOutcome save(const QString &path, qint64 size, const ContentWriter &produce
 
 WriteOutcome writeFileAtomically(const QString &path, const QByteArray &bytes)
 {
-    return writeFileAtomically(path, bytes.size(),
-                               [&bytes](const PieceSink &put) { return put(bytes.constData(), bytes.size()); });
+    try {
+        return writeFileAtomically(path, bytes.size(),
+                                   [&bytes](const PieceSink &put) { return put(bytes.constData(), bytes.size()); });
+    } catch (const std::bad_alloc &) {
+        return WriteOutcome::failure(outOfMemoryReason());
+    }
 }
 
 WriteOutcome writeFileAtomically(const QString &path, qint64 size, const ContentWriter &produce)
 {
-    return save(path, size, produce);
+    // Whatever the save had begun is undone on the way out: the temporary
+    // file goes with the objects that hold it.
+    try {
+        return save(path, size, produce);
+    } catch (const std::bad_alloc &) {
+        return WriteOutcome::failure(outOfMemoryReason());
+    }
 }
 
 } // namespace dotwren

@@ -287,6 +287,8 @@ private slots:
     void plantedLinks_data();
     void plantedLinks();
     void leftoversOfEarlierSaves();
+    void emptyPicturesAreRefused_data();
+    void emptyPicturesAreRefused();
 
 private:
     bool m_permissionsBind = false;
@@ -853,6 +855,48 @@ void TestSaveFaults::leftoversOfEarlierSaves()
     QCOMPARE(readBytes(elsewhere), stale);
     QCOMPARE(readBytes(at(".dotwren-55.tmp")), stale);
     QCOMPARE(readBytes(at("saved.bmp")), encodeBitmap(picture));
+}
+
+void TestSaveFaults::emptyPicturesAreRefused_data()
+{
+    QTest::addColumn<int>("writer"); // 0 bitmap, 1 icon, 2 the bytes alone
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QString>("reason");
+    const QString empty = QStringLiteral("保存する画像が空です（幅か高さが 0 です）。");
+    QTest::newRow("bitmap of a surface of 0 x 0") << 0 << QSize(0, 0) << empty;
+    QTest::newRow("bitmap of a surface of 0 x 20") << 0 << QSize(0, 20) << empty;
+    QTest::newRow("icon of a null image") << 1 << QSize(0, 0) << empty;
+    QTest::newRow("icon of a 20 x 0 image") << 1 << QSize(20, 0) << empty;
+    QTest::newRow("no bytes at all") << 2 << QSize(0, 0) << QStringLiteral("保存する中身が空です。");
+}
+
+// A picture that failed to take its place elsewhere must not come out as an
+// empty file over the user's.
+void TestSaveFaults::emptyPicturesAreRefused()
+{
+    QFETCH(int, writer);
+    QFETCH(QSize, size);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("kept.bmp"));
+    const QByteArray old = bitmap24(patternImage(30, 30));
+    QVERIFY(writeBytes(path, old));
+
+    WriteOutcome outcome;
+    if (writer == 0) {
+        const Surface surface(size, TransparentColor, Surface::Sizing::AutoSize);
+        QVERIFY(surface.raster().isNull());
+        outcome = WriteBitmapFile(surface, path);
+    } else if (writer == 1) {
+        outcome = WriteIconFile(QImage(size, QImage::Format_RGB32), path);
+    } else {
+        outcome = writeFileAtomically(path, QByteArray());
+    }
+    QVERIFY(!outcome.written);
+    QCOMPARE(outcome.reason, reason);
+    QCOMPARE(readBytes(path), old);
+    QCOMPARE(listing(dir.path()), QStringList{QStringLiteral("kept.bmp")});
 }
 
 QTEST_GUILESS_MAIN(TestSaveFaults)
