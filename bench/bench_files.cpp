@@ -12,6 +12,7 @@
 #include "files/pictureloader.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
@@ -270,6 +271,45 @@ void BM_SaveIco_WriteIconFile(benchmark::State &state)
 }
 BENCHMARK(BM_SaveIco_WriteIconFile);
 
+// A folder of this many files, where each save first looks for the temporary
+// files that killed saves left.
+constexpr int CrowdedFiles = 10000;
+
+const QString &crowdedFolder()
+{
+    static const QString path = [] {
+        const QString p = pathOf("crowded");
+        if (!QDir().mkpath(p))
+            std::exit(1);
+        for (int i = 0; i < CrowdedFiles; ++i) {
+            QFile file(p + QStringLiteral("/picture-%1.ico").arg(i));
+            if (!file.open(QIODevice::WriteOnly))
+                std::exit(1);
+        }
+        return p;
+    }();
+    return path;
+}
+
+void BM_SaveIco_PlainWrite_Crowded(benchmark::State &state)
+{
+    crowdedFolder();
+    plainWrite(state, "crowded/plain.ico", IconFileSize);
+}
+BENCHMARK(BM_SaveIco_PlainWrite_Crowded);
+
+void BM_SaveIco_WriteIconFile_Crowded(benchmark::State &state)
+{
+    const QImage picture = iconPicture();
+    const QString path = crowdedFolder() + QStringLiteral("/saved.ico");
+    for (auto _ : state) {
+        const WriteOutcome outcome = WriteIconFile(picture, path);
+        if (!outcome)
+            state.SkipWithError(outcome.reason.toUtf8().constData());
+    }
+}
+BENCHMARK(BM_SaveIco_WriteIconFile_Crowded);
+
 void BM_SaveIco_encodeIcon(benchmark::State &state)
 {
     const QImage picture = iconPicture();
@@ -324,6 +364,7 @@ int main(int argc, char **argv)
             {"WriteIconFile 32x32", "BM_SaveIco_WriteIconFile", "BM_SaveIco_PlainWrite", 0},
             {"WriteIconFile vs the atomic save alone", "BM_SaveIco_WriteIconFile", "BM_SaveIco_AtomicWrite", 0},
             {"encodeIcon(makeIcon) 32x32", "BM_SaveIco_encodeIcon", "BM_SaveIco_PlainWrite", 0},
+            {"WriteIconFile among 10000 files", "BM_SaveIco_WriteIconFile_Crowded", "BM_SaveIco_PlainWrite_Crowded", 0},
             {"RebuildViews", "BM_RebuildViews", "BM_RebuildViews_FillViews", 0},
         });
 }

@@ -2,8 +2,10 @@
 
 #include "core/surface.h"
 #include "files/bytewriter.h"
+#include "files/outofmemory.h"
 #include "files/rowbands.h"
 
+#include <QScopeGuard>
 #include <QtEndian>
 
 #include <algorithm>
@@ -11,6 +13,8 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <new>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -29,6 +33,36 @@ constexpr qint64 PieceBytes = qint64(1) << 20;
 // helpers keep ahead of the writer. More would only wait, and on a busy
 // machine one that is put aside holds up every piece after its own.
 constexpr int PieceHelpers = 2;
+
+// Qt converts a picture of more than twice this many pixels in parts on its
+// global thread pool, and waits for ever for a part whose thread could not
+// start; a strip of at most this many is converted on the calling thread.
+constexpr qint64 StripPixels = qint64(1) << 16;
+
+// The picture as Format_RGB32, converted a strip at a time so that no part of
+// it depends on a thread that may not start. A null image for a picture that
+// is not: there was no memory for the copy.
+QImage rgb32Of(const QImage &picture)
+{
+    if (picture.format() == QImage::Format_RGB32 || picture.isNull())
+        return picture;
+    QImage out(picture.size(), QImage::Format_RGB32);
+    if (out.isNull())
+        return out;
+    const int w = picture.width();
+    const int rowsPerStrip = int(std::max<qint64>(1, StripPixels / w));
+    for (int y = 0; y < picture.height(); y += rowsPerStrip) {
+        const int rows = std::min(rowsPerStrip, picture.height() - y);
+        QImage strip(picture.constScanLine(y), w, rows, picture.bytesPerLine(), picture.format());
+        strip.setColorTable(picture.colorTable());
+        const QImage converted = strip.convertToFormat(QImage::Format_RGB32);
+        if (converted.isNull())
+            return QImage();
+        for (int r = 0; r < rows; ++r)
+            std::memcpy(out.scanLine(y + r), converted.constScanLine(r), size_t(w) * 4);
+    }
+    return out;
+}
 
 struct Layout
 {
@@ -107,6 +141,9 @@ void encodeAllRows(const QImage &image, const Layout &l, uchar *out)
 
 // Encodes the rows piece by piece on helper threads while the calling thread
 // writes the finished pieces in order; at most `slots` pieces wait at a time.
+// Every buffer is taken when it is made, so running out of memory ends the
+// save before its first byte; where no helper thread can start, the calling
+// thread encodes each piece before it writes it.
 class PieceWriter
 {
 public:
@@ -116,17 +153,36 @@ public:
         , m_rowsPerPiece(int(std::clamp<qint64>(PieceBytes / std::max<qint64>(l.rowSize, 1), 1, l.height)))
         , m_pieces((l.height + m_rowsPerPiece - 1) / m_rowsPerPiece)
         , m_helpers(std::min({m_pieces, PieceHelpers, threadsFor(qint64(l.width) * l.height)}))
-        , m_slots(std::min(m_pieces, 2 * m_helpers))
-        , m_buffers(size_t(m_slots))
+        , m_slots(std::max(1, std::min(m_pieces, 2 * m_helpers)))
         , m_ready(size_t(m_slots), -1)
     {
+        m_buffers.reserve(size_t(m_slots));
+        for (int i = 0; i < m_slots; ++i)
+            m_buffers.emplace_back(m_rowsPerPiece * m_layout.rowSize, Qt::Uninitialized);
     }
 
     bool writeTo(const PieceSink &put)
     {
-        std::vector<std::thread> helpers;
-        for (int i = 0; i < m_helpers; ++i)
-            helpers.emplace_back([this] { encodePieces(); });
+        std::vector<std::jthread> helpers;
+        // Runs before the helpers are joined, however this ends.
+        auto stopHelpers = qScopeGuard([this] {
+            {
+                std::lock_guard lock(m_mutex);
+                m_stop = true;
+            }
+            m_changed.notify_all();
+        });
+        try {
+            helpers.reserve(size_t(m_helpers));
+            for (int i = 0; i < m_helpers; ++i)
+                helpers.emplace_back([this] { encodePieces(); });
+        } catch (const std::system_error &) {
+            // A thread limit, or no memory for a stack: the helpers that did
+            // start are enough, and with none this thread does it all.
+        } catch (const std::bad_alloc &) {
+        }
+        if (helpers.empty())
+            return writeAlone(put);
 
         bool ok = true;
         for (int piece = 0; piece < m_pieces && ok; ++piece) {
@@ -144,13 +200,26 @@ public:
             }
             m_changed.notify_all();
         }
-        for (std::thread &t : helpers)
-            t.join();
         return ok;
     }
 
 private:
     int rowsIn(int piece) const { return std::min(m_rowsPerPiece, m_layout.height - piece * m_rowsPerPiece); }
+
+    void encode(int piece, QByteArray &buffer) const
+    {
+        encodeRows(m_image, m_layout, piece * m_rowsPerPiece, rowsIn(piece), reinterpret_cast<uchar *>(buffer.data()));
+    }
+
+    bool writeAlone(const PieceSink &put)
+    {
+        for (int piece = 0; piece < m_pieces; ++piece) {
+            encode(piece, m_buffers[0]);
+            if (!put(m_buffers[0].constData(), rowsIn(piece) * m_layout.rowSize))
+                return false;
+        }
+        return true;
+    }
 
     void encodePieces()
     {
@@ -166,11 +235,7 @@ private:
                 if (m_stop)
                     return;
             }
-            QByteArray &buffer = m_buffers[slot];
-            if (buffer.isEmpty())
-                buffer = QByteArray(m_rowsPerPiece * m_layout.rowSize, Qt::Uninitialized);
-            encodeRows(m_image, m_layout, piece * m_rowsPerPiece, rowsIn(piece),
-                       reinterpret_cast<uchar *>(buffer.data()));
+            encode(piece, m_buffers[slot]);
             {
                 std::lock_guard lock(m_mutex);
                 m_ready[slot] = piece;
@@ -195,11 +260,18 @@ private:
     bool m_stop = false;
 };
 
+bool isEmpty(const QImage &picture)
+{
+    return picture.isNull() || picture.width() <= 0 || picture.height() <= 0;
+}
+
 } // namespace
 
 QByteArray encodeBitmap(const QImage &raster)
 {
-    const QImage image = raster.convertToFormat(QImage::Format_RGB32);
+    const QImage image = rgb32Of(raster);
+    if (image.isNull() && !raster.isNull())
+        throw std::bad_alloc();
     const Layout layout(image);
     QByteArray out(PixelOffset + layout.pixelBytes(), Qt::Uninitialized);
     std::memcpy(out.data(), headers(layout).constData(), PixelOffset);
@@ -209,15 +281,24 @@ QByteArray encodeBitmap(const QImage &raster)
 
 WriteOutcome WriteBitmapFile(const Surface &surface, const QString &path)
 {
-    const QImage image = surface.raster().convertToFormat(QImage::Format_RGB32);
-    const Layout layout(image);
-    // A small picture is written whole, with no threads to start.
-    if (layout.pixelBytes() <= PieceBytes)
-        return writeFileAtomically(path, encodeBitmap(image));
-    return writeFileAtomically(path, PixelOffset + layout.pixelBytes(), [&](const PieceSink &put) {
-        const QByteArray head = headers(layout);
-        return put(head.constData(), head.size()) && PieceWriter(image, layout).writeTo(put);
-    });
+    try {
+        if (isEmpty(surface.raster()))
+            return WriteOutcome::failure(emptyPictureReason());
+        const QImage image = rgb32Of(surface.raster());
+        if (image.isNull())
+            return WriteOutcome::failure(outOfMemoryReason());
+        const Layout layout(image);
+        // A small picture is written whole, with no threads to start.
+        if (layout.pixelBytes() <= PieceBytes)
+            return writeFileAtomically(path, encodeBitmap(image));
+        return writeFileAtomically(path, PixelOffset + layout.pixelBytes(), [&](const PieceSink &put) {
+            PieceWriter pieces(image, layout);
+            const QByteArray head = headers(layout);
+            return put(head.constData(), head.size()) && pieces.writeTo(put);
+        });
+    } catch (const std::bad_alloc &) {
+        return WriteOutcome::failure(outOfMemoryReason());
+    }
 }
 
 } // namespace dotwren

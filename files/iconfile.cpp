@@ -1,6 +1,9 @@
 #include "files/iconfile.h"
 
 #include "files/bytewriter.h"
+#include "files/outofmemory.h"
+
+#include <new>
 
 namespace dotwren {
 
@@ -81,7 +84,13 @@ QByteArray encodeIcon(const IconImage &icon)
 
 WriteOutcome WriteIconFile(const QImage &image, const QString &path)
 {
-    return writeFileAtomically(path, encodeIcon(makeIcon(image)));
+    try {
+        if (image.isNull() || image.width() <= 0 || image.height() <= 0)
+            return WriteOutcome::failure(emptyPictureReason());
+        return writeFileAtomically(path, encodeIcon(makeIcon(image)));
+    } catch (const std::bad_alloc &) {
+        return WriteOutcome::failure(outOfMemoryReason());
+    }
 }
 
 } // namespace dotwren

@@ -17,7 +17,8 @@ inline constexpr int IconFileSize = 766;
 QByteArray encodeIcon(const IconImage &icon);
 
 /// Makes the icon of `image` (see makeIcon) and writes it to `path`,
-/// replacing any file there.
+/// replacing any file there. An empty image is refused, and a save that runs
+/// out of memory fails with outOfMemoryReason(), leaving any old file as it was.
 WriteOutcome WriteIconFile(const QImage &image, const QString &path);
 
 } // namespace dotwren

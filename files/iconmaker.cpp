@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <new>
 
 namespace dotwren {
 
@@ -81,9 +82,16 @@ IconImage makeIcon(const QImage &image)
 {
     IconImage icon;
     icon.transparent.fill(true);
-    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
-    const int width = std::min(rgb.width(), IconImage::Size);
-    const int height = std::min(rgb.height(), IconImage::Size);
+    const int width = std::min(image.width(), IconImage::Size);
+    const int height = std::min(image.height(), IconImage::Size);
+    // Only the corner is converted: a conversion of a whole big picture would
+    // take its size in memory again, and Qt would split it over its thread
+    // pool, whose threads may not start.
+    const QImage rgb = image.format() == QImage::Format_RGB32
+        ? image
+        : image.copy(0, 0, width, height).convertToFormat(QImage::Format_RGB32);
+    if (rgb.isNull() && width > 0 && height > 0)
+        throw std::bad_alloc();
     for (int y = 0; y < height; ++y) {
         const QRgb *line = reinterpret_cast<const QRgb *>(rgb.constScanLine(y));
         for (int x = 0; x < width; ++x) {

@@ -29,7 +29,8 @@ int nearestStandardColorIndex(Color c);
 /// Makes the icon of `image`: a pixel of exactly TransparentColor is masked
 /// (colour index 0), every other pixel becomes its nearest standard colour.
 /// Only the top-left 32 x 32 pixels count; those a smaller image lacks are
-/// masked. Keeps nothing between calls.
+/// masked. Keeps nothing between calls. Throws std::bad_alloc when there is
+/// no memory for the corner's conversion.
 IconImage makeIcon(const QImage &image);
 
 } // namespace dotwren

@@ -1,6 +1,8 @@
 #include "files/rowbands.h"
 
 #include <algorithm>
+#include <new>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -24,18 +26,22 @@ int threadsFor(qint64 pixels)
 void forEachRowBand(int rows, int width, const std::function<void(int first, int end)> &work)
 {
     const int threads = std::min(threadsFor(qint64(rows) * width), std::max(rows, 1));
-    if (threads <= 1) {
-        work(0, rows);
-        return;
-    }
     const auto bandStart = [&](int i) { return int(qint64(rows) * i / threads); };
-    std::vector<std::thread> helpers;
-    helpers.reserve(size_t(threads - 1));
-    for (int i = 1; i < threads; ++i)
-        helpers.emplace_back([&, i] { work(bandStart(i), bandStart(i + 1)); });
+    // Joined when they go out of scope, after the calling thread's own bands.
+    std::vector<std::jthread> helpers;
+    int started = 1;
+    try {
+        helpers.reserve(size_t(threads - 1));
+        for (; started < threads; ++started)
+            helpers.emplace_back([&work, &bandStart, i = started] { work(bandStart(i), bandStart(i + 1)); });
+    } catch (const std::system_error &) {
+        // A thread limit, or no memory for another stack: the bands that got
+        // no thread fall to this one.
+    } catch (const std::bad_alloc &) {
+    }
     work(0, bandStart(1));
-    for (std::thread &t : helpers)
-        t.join();
+    if (started < threads)
+        work(bandStart(started), rows);
 }
 
 } // namespace dotwren

@@ -14,16 +14,19 @@
 #include "files/filecommands.h"
 #include "files/iconfile.h"
 #include "files/savefile.h"
+#include "support/childprocess.h"
 #include "support/scriptedprompts.h"
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <cerrno>
 #include <fcntl.h>
 #include <memory>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -59,6 +62,9 @@ enum class Fault {
 
 // What the old file is before the save, if there is one.
 enum class OldFile { None, SmallIcon, SmallBitmap, LargeBitmap, TinyBitmap, TinyBeforeHuge };
+
+// Who owns a link in the folder a save goes to.
+enum class LinkOwner { Saver, Planter, FolderOwner };
 
 // Whether the saved file is still the old inode (written in place) or a new
 // one (renamed over the old).
@@ -212,12 +218,58 @@ QString kindOf(bool bitmap)
     return bitmap ? QStringLiteral("ビットマップ") : QStringLiteral("アイコン");
 }
 
+// Users that exist nowhere but in these tests, for files root hands to others.
+constexpr uid_t Planter = 4242;
+constexpr uid_t SharedFolderOwner = 4343;
+
+/// Turns on the kernel's rule for links in shared folders (Debian's default)
+/// for as long as it lives, and puts the old value back.
+class ProtectedSymlinks
+{
+public:
+    ProtectedSymlinks()
+    {
+        m_old = readBytes(QString::fromLatin1(Setting)).trimmed();
+        if (m_old == "1") {
+            m_on = true;
+            return;
+        }
+        m_on = write("1");
+        m_changed = m_on;
+    }
+    ~ProtectedSymlinks()
+    {
+        if (m_changed)
+            write(m_old);
+    }
+    bool isOn() const { return m_on; }
+
+private:
+    static constexpr const char *Setting = "/proc/sys/fs/protected_symlinks";
+    static bool write(const QByteArray &value)
+    {
+        QFile f(QString::fromLatin1(Setting));
+        return f.open(QIODevice::WriteOnly) && f.write(value + '\n') == value.size() + 1 && f.flush();
+    }
+
+    QByteArray m_old;
+    bool m_on = false;
+    bool m_changed = false;
+};
+
+bool isSymLink(const QString &path)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Command)
 Q_DECLARE_METATYPE(Fault)
 Q_DECLARE_METATYPE(OldFile)
 Q_DECLARE_METATYPE(Inode)
+Q_DECLARE_METATYPE(LinkOwner)
 
 class TestSaveFaults : public QObject
 {
@@ -229,6 +281,14 @@ private slots:
     void replaceKeepsPermissions();
     void contentOfAnotherSizeFails_data();
     void contentOfAnotherSizeFails();
+    void replaceKeepsOwnerAndGroup();
+    void savesBackAtLongPaths_data();
+    void savesBackAtLongPaths();
+    void plantedLinks_data();
+    void plantedLinks();
+    void leftoversOfEarlierSaves();
+    void emptyPicturesAreRefused_data();
+    void emptyPicturesAreRefused();
 
 private:
     bool m_permissionsBind = false;
@@ -273,6 +333,9 @@ void TestSaveFaults::faults_data()
         << Fault::ReadOnlyFolderDiskFull << Bitmap << OldFile::TinyBitmap << DiskFull << U;
     QTest::newRow("read-only folder, writable file: a bitmap in pieces written in place")
         << Fault::ReadOnlyFolder << Bitmap << OldFile::TinyBeforeHuge << QString() << Inode::Same;
+    // The old file's tail must go, or the icon is followed by what is left of the bitmap.
+    QTest::newRow("read-only folder, writable file: a smaller file written in place")
+        << Fault::ReadOnlyFolder << Icon << OldFile::LargeBitmap << QString() << Inode::Same;
     QTest::newRow("read-only folder, new file")
         << Fault::ReadOnlyFolder << Icon << OldFile::None << ReadOnlyFolder << U;
     QTest::newRow("read-only file") << Fault::ReadOnlyFile << Overwrite << OldFile::SmallIcon << ReadOnlyFile << U;
@@ -532,6 +595,306 @@ void TestSaveFaults::contentOfAnotherSizeFails()
     });
     QVERIFY(!outcome.written);
     QVERIFY(!outcome.reason.isEmpty());
+    QCOMPARE(readBytes(path), old);
+    QCOMPARE(listing(dir.path()), QStringList{QStringLiteral("kept.bmp")});
+}
+
+// Root may save another user's file; it must stay that user's.
+void TestSaveFaults::replaceKeepsOwnerAndGroup()
+{
+    if (::geteuid() != 0)
+        QSKIP("Only root can give a file to another user.");
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("theirs.ico"));
+    const QByteArray encodedPath = QFile::encodeName(path);
+    QVERIFY(writeBytes(path, encodeIcon(makeIcon(filledImage(32, 32, rgbColor(0, 0, 255))))));
+    QVERIFY(::chown(encodedPath.constData(), Planter, SharedFolderOwner) == 0);
+    QVERIFY(::chmod(encodedPath.constData(), 0604) == 0);
+    struct stat before;
+    QVERIFY(::stat(encodedPath.constData(), &before) == 0);
+
+    const QImage picture = patternImage(32, 32);
+    const WriteOutcome outcome = WriteIconFile(picture, path);
+    QVERIFY2(outcome.written, qPrintable(outcome.reason));
+    struct stat after;
+    QVERIFY(::stat(encodedPath.constData(), &after) == 0);
+    QVERIFY(after.st_ino != before.st_ino); // replaced, not written in place
+    QCOMPARE(after.st_uid, Planter);
+    QCOMPARE(after.st_gid, gid_t(SharedFolderOwner));
+    QCOMPARE(after.st_mode & 07777, mode_t(0604));
+    QCOMPARE(readBytes(path), encodeIcon(makeIcon(picture)));
+}
+
+void TestSaveFaults::savesBackAtLongPaths_data()
+{
+    QTest::addColumn<int>("length");
+    QTest::addColumn<Command>("command");
+    // Short names in deep folders: the name of a temporary file beside them is
+    // longer than the file's own.
+    QTest::newRow("4085 characters, icon") << 4085 << Command::Overwrite;
+    QTest::newRow("4090 characters, bitmap") << 4090 << Command::Overwrite;
+    QTest::newRow("4095 characters, the longest the system opens, icon") << 4095 << Command::Overwrite;
+    QTest::newRow("4095 characters, bitmap") << 4095 << Command::Overwrite;
+    QTest::newRow("4095 characters, a new file saved with a name") << 4095 << Command::SaveBitmap;
+}
+
+// Any file that opens saves back to itself.
+void TestSaveFaults::savesBackAtLongPaths()
+{
+    QFETCH(int, length);
+    QFETCH(Command, command);
+    const bool icon = QByteArray(QTest::currentDataTag()).contains("icon");
+    const QString name = icon ? QStringLiteral("a.ico") : QStringLiteral("a.bmp");
+
+    QTemporaryDir scratch;
+    QVERIFY(scratch.isValid());
+    // Made one folder at a time from the one before, since mkdir -p cannot
+    // take a path this long.
+    QString folder = scratch.path();
+    const int folderLength = length - 1 - int(name.size());
+    int at = ::open(QFile::encodeName(folder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    QVERIFY(at >= 0);
+    auto closeLast = qScopeGuard([&] { ::close(at); });
+    while (folderLength - folder.size() > 1) {
+        const int left = folderLength - int(folder.size()) - 1;
+        const QByteArray part(left > 255 ? 200 : left, 'd');
+        QVERIFY2(::mkdirat(at, part.constData(), 0700) == 0, strerror(errno));
+        const int next = ::openat(at, part.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        QVERIFY(next >= 0);
+        ::close(at);
+        at = next;
+        folder += QLatin1Char('/') + QString::fromLatin1(part);
+    }
+    const QString path = folder + QLatin1Char('/') + name;
+    QCOMPARE(path.size(), length);
+    QCOMPARE(QFile::encodeName(path).size(), length);
+
+    EditorSurfaces surfaces;
+    ScriptedPrompts prompts;
+    FileCommands commands(surfaces, prompts, scratch.path());
+    if (command == Command::Overwrite) {
+        QVERIFY(writeBytes(path,
+                           icon ? encodeIcon(makeIcon(filledImage(32, 32, rgbColor(0, 0, 255))))
+                                : bitmap24(patternImage(40, 30))));
+        prompts.answer(path);
+        QCOMPARE(commands.open(), Result::Done);
+        QVERIFY(paintStep(surfaces, MouseButton::Left, QPointF(6, 6), rgbColor(255, 255, 0), TransparentColor,
+                          BrushSize::Thin));
+    }
+    const Result result = command == Command::Overwrite ? commands.overwriteSave()
+                                                        : (prompts.answer(path), commands.saveAsBitmap());
+    QVERIFY2(prompts.messages.isEmpty(), prompts.messages.isEmpty() ? "" : qPrintable(prompts.messages[0].text));
+    QCOMPARE(result, Result::Done);
+    const QImage image = surfaces.picMonitor.raster();
+    QCOMPARE(readBytes(path), icon ? encodeIcon(makeIcon(image)) : encodeBitmap(image));
+    QCOMPARE(listing(folder), QStringList{name});
+}
+
+void TestSaveFaults::plantedLinks_data()
+{
+    QTest::addColumn<bool>("sticky"); // a shared folder like /tmp
+    QTest::addColumn<LinkOwner>("owner");
+    QTest::addColumn<bool>("targetExists");
+    QTest::addColumn<bool>("throughOwnLink"); // the user saves to an own link that leads to this one
+    QTest::addColumn<bool>("followed");
+
+    const auto Saver = LinkOwner::Saver, Planter = LinkOwner::Planter, FolderOwner = LinkOwner::FolderOwner;
+    QTest::newRow("another user's link in a shared folder") << true << Planter << true << false << false;
+    QTest::newRow("another user's link to no file yet") << true << Planter << false << false << false;
+    QTest::newRow("one's own link leading to another user's") << true << Planter << true << true << false;
+    QTest::newRow("one's own link in a shared folder") << true << Saver << true << false << true;
+    QTest::newRow("one's own link to no file yet") << true << Saver << false << false << true;
+    QTest::newRow("the shared folder's owner's link") << true << FolderOwner << true << false << true;
+    QTest::newRow("another user's link in a folder that is not sticky") << false << Planter << true << false << true;
+}
+
+// The kernel decides which links a save follows, as for any open: in a
+// sticky, world-writable folder it follows a link only for its owner or the
+// folder's owner.
+void TestSaveFaults::plantedLinks()
+{
+    QFETCH(bool, sticky);
+    QFETCH(LinkOwner, owner);
+    QFETCH(bool, targetExists);
+    QFETCH(bool, throughOwnLink);
+    QFETCH(bool, followed);
+
+    if (::geteuid() != 0)
+        QSKIP("Planting another user's link and setting fs.protected_symlinks need root.");
+    ProtectedSymlinks rule;
+    if (!rule.isOn())
+        QSKIP("Cannot turn on fs.protected_symlinks here.");
+
+    QTemporaryDir scratch;
+    QVERIFY(scratch.isValid());
+    const QString shared = scratch.filePath(QStringLiteral("shared"));
+    const QString home = scratch.filePath(QStringLiteral("home"));
+    QVERIFY(QDir().mkpath(shared));
+    QVERIFY(QDir().mkpath(home));
+    const QByteArray sharedPath = QFile::encodeName(shared);
+    QVERIFY(::chown(sharedPath.constData(), SharedFolderOwner, SharedFolderOwner) == 0);
+    QVERIFY(::chmod(sharedPath.constData(), sticky ? 01777 : 0777) == 0);
+
+    // What the link leads to: a file of the user's that must not be touched.
+    const QString victim = home + QStringLiteral("/.profile");
+    const QByteArray precious("export PATH=/usr/bin\n");
+    if (targetExists)
+        QVERIFY(writeBytes(victim, precious));
+    const QString link = shared + QStringLiteral("/picture.ico");
+    QVERIFY(QFile::link(victim, link));
+    const uid_t linkOwner = owner == LinkOwner::Saver ? ::geteuid()
+        : owner == LinkOwner::Planter                 ? Planter
+                                                      : SharedFolderOwner;
+    QVERIFY(::fchownat(AT_FDCWD, QFile::encodeName(link).constData(), linkOwner, linkOwner, AT_SYMLINK_NOFOLLOW) == 0);
+    const QString target = throughOwnLink ? home + QStringLiteral("/mine.ico") : link;
+    if (throughOwnLink)
+        QVERIFY(QFile::link(link, target));
+    const QStringList sharedBefore = listing(shared);
+
+    const QImage picture = patternImage(32, 32);
+    const WriteOutcome outcome = WriteIconFile(picture, target);
+    QVERIFY(isSymLink(link));
+    QCOMPARE(listing(shared), sharedBefore);
+    if (followed) {
+        QVERIFY2(outcome.written, qPrintable(outcome.reason));
+        QCOMPARE(readBytes(victim), encodeIcon(makeIcon(picture)));
+        return;
+    }
+    QVERIFY(!outcome.written);
+    QCOMPARE(outcome.reason,
+             QStringLiteral("保存先は、ほかのユーザーが共有のフォルダに置いたリンクです。"
+                            "安全のため、システムはこのリンクをたどりません。"));
+    QCOMPARE(QFileInfo::exists(victim), targetExists);
+    if (targetExists)
+        QCOMPARE(readBytes(victim), precious);
+    QStringList inHome;
+    if (targetExists)
+        inHome << QStringLiteral(".profile");
+    if (throughOwnLink)
+        inHome << QStringLiteral("mine.ico");
+    QCOMPARE(listing(home), inHome);
+}
+
+// A save killed before its temporary file was renamed leaves that file; the
+// next save in the folder removes it, and only what is surely such a file.
+void TestSaveFaults::leftoversOfEarlierSaves()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString folder = dir.path();
+    auto at = [&](const char *name) { return folder + QLatin1Char('/') + QLatin1String(name); };
+    const QByteArray stale(200000, 's');
+
+    QStringList kept{QStringLiteral("saved.bmp")};
+    auto plantFile = [&](const char *name, bool removed) {
+        QVERIFY(writeBytes(at(name), stale));
+        if (!removed)
+            kept << QLatin1String(name);
+    };
+    // Our own kind: hidden, "dotwren-", one to eight hex digits, ".tmp".
+    plantFile(".dotwren-1a2b3c4d.tmp", true);
+    plantFile(".dotwren-0.tmp", true);
+    plantFile(".dotwren-ffff.tmp", true);
+    // Names that only look like ours.
+    plantFile("dotwren-1a2b.tmp", false);
+    plantFile(".dotwren-1a2b.tmp.bak", false);
+    plantFile(".dotwren-.tmp", false);
+    plantFile(".dotwren-xyz.tmp", false);
+    plantFile(".dotwren-ABCD.tmp", false);
+    plantFile(".dotwren-123456789.tmp", false);
+    // Our names on what is not such a file.
+    const QString elsewhere = dir.filePath(QStringLiteral("elsewhere.bin"));
+    QVERIFY(writeBytes(elsewhere, stale));
+    kept << QStringLiteral("elsewhere.bin");
+    QVERIFY(QFile::link(elsewhere, at(".dotwren-11.tmp")));
+    kept << QStringLiteral(".dotwren-11.tmp");
+    QVERIFY(QDir().mkdir(at(".dotwren-22.tmp")));
+    kept << QStringLiteral(".dotwren-22.tmp");
+    plantFile(".dotwren-33.tmp", false);
+    QVERIFY(::link(QFile::encodeName(at(".dotwren-33.tmp")).constData(), QFile::encodeName(at("also-33")).constData())
+            == 0);
+    kept << QStringLiteral("also-33");
+    if (::geteuid() == 0) {
+        plantFile(".dotwren-44.tmp", false);
+        QVERIFY(::chown(QFile::encodeName(at(".dotwren-44.tmp")).constData(), Planter, Planter) == 0);
+    }
+
+    // One that a save in another process is writing now, and holds locked.
+    plantFile(".dotwren-55.tmp", false);
+    int ready[2], release[2];
+    QVERIFY(::pipe(ready) == 0 && ::pipe(release) == 0);
+    const QByteArray livePath = QFile::encodeName(at(".dotwren-55.tmp"));
+    const pid_t live = childprocess::start([&] {
+        const int fd = ::open(livePath.constData(), O_WRONLY | O_CLOEXEC);
+        if (fd < 0 || ::flock(fd, LOCK_EX) != 0)
+            return 1;
+        char c = 'r';
+        if (::write(ready[1], &c, 1) != 1)
+            return 1;
+        ::close(release[1]);
+        return ::read(release[0], &c, 1) == 0 ? 0 : 1; // until the test closes its end
+    });
+    QVERIFY(live > 0);
+    ::close(ready[1]);
+    ::close(release[0]);
+    char c = 0;
+    QCOMPARE(::read(ready[0], &c, 1), ssize_t(1));
+    ::close(ready[0]);
+
+    const QImage picture = patternImage(32, 32);
+    Surface surface(QSize(32, 32), TransparentColor, Surface::Sizing::AutoSize);
+    surface.placePicture(picture);
+    const WriteOutcome outcome = WriteBitmapFile(surface, at("saved.bmp"));
+    ::close(release[1]);
+    QVERIFY(childprocess::wait(live, std::chrono::seconds(10)).exitedWith(0));
+    QVERIFY2(outcome.written, qPrintable(outcome.reason));
+
+    kept.sort();
+    QCOMPARE(listing(folder), kept);
+    QCOMPARE(readBytes(elsewhere), stale);
+    QCOMPARE(readBytes(at(".dotwren-55.tmp")), stale);
+    QCOMPARE(readBytes(at("saved.bmp")), encodeBitmap(picture));
+}
+
+void TestSaveFaults::emptyPicturesAreRefused_data()
+{
+    QTest::addColumn<int>("writer"); // 0 bitmap, 1 icon, 2 the bytes alone
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QString>("reason");
+    const QString empty = QStringLiteral("保存する画像が空です（幅か高さが 0 です）。");
+    QTest::newRow("bitmap of a surface of 0 x 0") << 0 << QSize(0, 0) << empty;
+    QTest::newRow("bitmap of a surface of 0 x 20") << 0 << QSize(0, 20) << empty;
+    QTest::newRow("icon of a null image") << 1 << QSize(0, 0) << empty;
+    QTest::newRow("icon of a 20 x 0 image") << 1 << QSize(20, 0) << empty;
+    QTest::newRow("no bytes at all") << 2 << QSize(0, 0) << QStringLiteral("保存する中身が空です。");
+}
+
+// A picture that failed to take its place elsewhere must not come out as an
+// empty file over the user's.
+void TestSaveFaults::emptyPicturesAreRefused()
+{
+    QFETCH(int, writer);
+    QFETCH(QSize, size);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("kept.bmp"));
+    const QByteArray old = bitmap24(patternImage(30, 30));
+    QVERIFY(writeBytes(path, old));
+
+    WriteOutcome outcome;
+    if (writer == 0) {
+        const Surface surface(size, TransparentColor, Surface::Sizing::AutoSize);
+        QVERIFY(surface.raster().isNull());
+        outcome = WriteBitmapFile(surface, path);
+    } else if (writer == 1) {
+        outcome = WriteIconFile(QImage(size, QImage::Format_RGB32), path);
+    } else {
+        outcome = writeFileAtomically(path, QByteArray());
+    }
+    QVERIFY(!outcome.written);
+    QCOMPARE(outcome.reason, reason);
     QCOMPARE(readBytes(path), old);
     QCOMPARE(listing(dir.path()), QStringList{QStringLiteral("kept.bmp")});
 }
