@@ -32,13 +32,13 @@ long MemoryRegistry::openKey(RegKey root, const QByteArray &path, std::uint32_t 
     m_lastAccess = access;
     const auto found = m_keys.find({root, path});
     if (found == m_keys.end())
-        return reg::ERROR_FILE_NOT_FOUND;
+        return reg::errorFileNotFound;
     if ((access & ~found->second.granted) != 0)
-        return reg::ERROR_ACCESS_DENIED;
+        return reg::errorAccessDenied;
     key = m_nextHandle++;
     m_handles[key] = found->first;
     ++m_opened;
-    return reg::ERROR_SUCCESS;
+    return reg::errorSuccess;
 }
 
 long MemoryRegistry::queryValue(RegKey key, const QByteArray &name, std::uint32_t &type, char *data,
@@ -46,29 +46,29 @@ long MemoryRegistry::queryValue(RegKey key, const QByteArray &name, std::uint32_
 {
     const auto handle = m_handles.find(key);
     if (handle == m_handles.end())
-        return reg::ERROR_INVALID_HANDLE;
+        return reg::errorInvalidHandle;
     const auto keyFound = m_keys.find(handle->second);
     if (keyFound == m_keys.end())
-        return reg::ERROR_FILE_NOT_FOUND;
+        return reg::errorFileNotFound;
     const auto value = keyFound->second.values.find(name);
     if (value == keyFound->second.values.end())
-        return reg::ERROR_FILE_NOT_FOUND;
+        return reg::errorFileNotFound;
 
     const auto needed = static_cast<std::uint32_t>(value->second.data.size());
     type = value->second.type;
     if (needed > size) {
         size = needed;
-        return reg::ERROR_MORE_DATA;
+        return reg::errorMoreData;
     }
     if (needed > 0)
         std::memcpy(data, value->second.data.constData(), needed);
     size = needed;
-    return reg::ERROR_SUCCESS;
+    return reg::errorSuccess;
 }
 
 long MemoryRegistry::closeKey(RegKey key)
 {
-    return m_handles.erase(key) == 1 ? reg::ERROR_SUCCESS : reg::ERROR_INVALID_HANDLE;
+    return m_handles.erase(key) == 1 ? reg::errorSuccess : reg::errorInvalidHandle;
 }
 
 } // namespace dotwren

@@ -19,7 +19,7 @@ public:
     /// Creates a key without values.
     void addKey(RegKey root, const QByteArray &path);
     void removeKey(RegKey root, const QByteArray &path);
-    /// Opens of this key that ask for more than `granted` fail with ERROR_ACCESS_DENIED.
+    /// Opens of this key that ask for more than `granted` fail with errorAccessDenied.
     void restrictAccess(RegKey root, const QByteArray &path, std::uint32_t granted);
 
     long openKey(RegKey root, const QByteArray &path, std::uint32_t options, std::uint32_t access,

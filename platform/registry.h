@@ -8,34 +8,44 @@
 namespace dotwren {
 
 /// A registry key handle: a predefined root or a key that openKey returned.
-using RegKey = std::uint32_t;
+/// As wide as a pointer, since the system's own handles are.
+using RegKey = std::uintptr_t;
 
-/// The few registry facts the About window relies on, under their Windows names.
+/// The few registry facts the About window relies on. Named after their
+/// Windows counterparts, but spelt so that <windows.h>, whose names are
+/// macros, can stand beside this header.
 namespace reg {
 
-inline constexpr RegKey HKEY_LOCAL_MACHINE = 0x80000002u;
+/// A predefined root: a 32-bit value that the system widens with its sign.
+constexpr RegKey predefinedKey(std::uint32_t value)
+{
+    return static_cast<RegKey>(static_cast<std::intptr_t>(static_cast<std::int32_t>(value)));
+}
 
-inline constexpr std::uint32_t KEY_QUERY_VALUE = 0x0001;
-inline constexpr std::uint32_t KEY_SET_VALUE = 0x0002;
-inline constexpr std::uint32_t KEY_CREATE_SUB_KEY = 0x0004;
-inline constexpr std::uint32_t KEY_ENUMERATE_SUB_KEYS = 0x0008;
-inline constexpr std::uint32_t KEY_NOTIFY = 0x0010;
-inline constexpr std::uint32_t KEY_CREATE_LINK = 0x0020;
-inline constexpr std::uint32_t READ_CONTROL = 0x00020000;
+inline constexpr RegKey hkeyCurrentUser = predefinedKey(0x80000001u);
+inline constexpr RegKey hkeyLocalMachine = predefinedKey(0x80000002u);
+
+inline constexpr std::uint32_t keyQueryValue = 0x0001;
+inline constexpr std::uint32_t keySetValue = 0x0002;
+inline constexpr std::uint32_t keyCreateSubKey = 0x0004;
+inline constexpr std::uint32_t keyEnumerateSubKeys = 0x0008;
+inline constexpr std::uint32_t keyNotify = 0x0010;
+inline constexpr std::uint32_t keyCreateLink = 0x0020;
+inline constexpr std::uint32_t readControl = 0x00020000;
 
 /// The access GetKeyValue asks for when it opens a key (0x2003F).
-inline constexpr std::uint32_t getKeyValueAccess = KEY_QUERY_VALUE | KEY_SET_VALUE | KEY_CREATE_SUB_KEY
-    | KEY_ENUMERATE_SUB_KEYS | KEY_NOTIFY | KEY_CREATE_LINK | READ_CONTROL;
+inline constexpr std::uint32_t getKeyValueAccess = keyQueryValue | keySetValue | keyCreateSubKey | keyEnumerateSubKeys
+    | keyNotify | keyCreateLink | readControl;
 static_assert(getKeyValueAccess == 0x2003F);
 
-inline constexpr std::uint32_t REG_SZ = 1;
-inline constexpr std::uint32_t REG_DWORD = 4;
+inline constexpr std::uint32_t regSz = 1;
+inline constexpr std::uint32_t regDword = 4;
 
-inline constexpr long ERROR_SUCCESS = 0;
-inline constexpr long ERROR_FILE_NOT_FOUND = 2;
-inline constexpr long ERROR_ACCESS_DENIED = 5;
-inline constexpr long ERROR_INVALID_HANDLE = 6;
-inline constexpr long ERROR_MORE_DATA = 234;
+inline constexpr long errorSuccess = 0;
+inline constexpr long errorFileNotFound = 2;
+inline constexpr long errorAccessDenied = 5;
+inline constexpr long errorInvalidHandle = 6;
+inline constexpr long errorMoreData = 234;
 
 } // namespace reg
 
@@ -52,7 +62,7 @@ public:
                          RegKey &key) = 0;
     /// Copies the value's bytes into `data`, which holds `size` bytes; on
     /// success `size` becomes the number of bytes written. A value that does
-    /// not fit gives ERROR_MORE_DATA with `size` set to the bytes it needs.
+    /// not fit gives errorMoreData with `size` set to the bytes it needs.
     virtual long queryValue(RegKey key, const QByteArray &name, std::uint32_t &type, char *data,
                             std::uint32_t &size) = 0;
     virtual long closeKey(RegKey key) = 0;

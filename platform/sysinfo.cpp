@@ -16,9 +16,9 @@ namespace {
 std::optional<QString> sysInfoPath(Registry &registry, const FileProbe &files)
 {
     QString path;
-    if (GetKeyValue(registry, reg::HKEY_LOCAL_MACHINE, sysinfo::programKey, sysinfo::programValue, path))
+    if (GetKeyValue(registry, reg::hkeyLocalMachine, sysinfo::programKey, sysinfo::programValue, path))
         return path;
-    if (!GetKeyValue(registry, reg::HKEY_LOCAL_MACHINE, sysinfo::folderKey, sysinfo::folderValue, path))
+    if (!GetKeyValue(registry, reg::hkeyLocalMachine, sysinfo::folderKey, sysinfo::folderValue, path))
         return std::nullopt;
     if (!files.isRegularFile(path + sysinfo::programFile))
         return std::nullopt;

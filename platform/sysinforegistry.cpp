@@ -1,6 +1,7 @@
 #include "platform/sysinforegistry.h"
 
 #include "platform/sysinfo.h"
+#include "platform/systemregistry.h"
 
 #include <QStandardPaths>
 
@@ -35,9 +36,9 @@ long SysInfoRegistry::openKey(RegKey root, const QByteArray &path, std::uint32_t
     const QByteArray sysInfoKey = sysinfo::programKey.toLocal8Bit();
     const QString program = findProgram();
     if (program.isEmpty()) {
-        m_keys.removeKey(reg::HKEY_LOCAL_MACHINE, sysInfoKey);
+        m_keys.removeKey(reg::hkeyLocalMachine, sysInfoKey);
     } else {
-        m_keys.setValue(reg::HKEY_LOCAL_MACHINE, sysInfoKey, sysinfo::programValue.toLocal8Bit(), reg::REG_SZ,
+        m_keys.setValue(reg::hkeyLocalMachine, sysInfoKey, sysinfo::programValue.toLocal8Bit(), reg::regSz,
                         program.toLocal8Bit() + '\0');
     }
     return m_keys.openKey(root, path, options, access, key);
@@ -52,6 +53,11 @@ long SysInfoRegistry::queryValue(RegKey key, const QByteArray &name, std::uint32
 long SysInfoRegistry::closeKey(RegKey key)
 {
     return m_keys.closeKey(key);
+}
+
+std::unique_ptr<Registry> makeSystemRegistry()
+{
+    return std::make_unique<SysInfoRegistry>();
 }
 
 } // namespace dotwren

@@ -6,7 +6,7 @@
 #include "platform/linkopener.h"
 #include "platform/programlauncher.h"
 #include "platform/sysinfo.h"
-#include "platform/sysinforegistry.h"
+#include "platform/systemregistry.h"
 #include "ui/centreonscreen.h"
 #include "ui/fixedsizeguard.h"
 #include "ui/frmabout_geometry.h"
@@ -160,7 +160,7 @@ AboutWindow::AboutWindow(Prompts &prompts, QWidget *parent, AboutServices servic
     , m_services(services)
 {
     if (!m_services.registry)
-        m_services.registry = (m_ownRegistry = std::make_unique<SysInfoRegistry>()).get();
+        m_services.registry = (m_ownRegistry = makeSystemRegistry()).get();
     if (!m_services.files)
         m_services.files = (m_ownFiles = std::make_unique<LocalFileProbe>()).get();
     if (!m_services.launcher)

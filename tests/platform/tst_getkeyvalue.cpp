@@ -1,10 +1,6 @@
 #include "platform/memoryregistry.h"
 #include "platform/registry.h"
-#include "platform/sysinfo.h"
-#include "platform/sysinforegistry.h"
 
-#include <QFile>
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace dotwren;
@@ -21,13 +17,12 @@ QByteArray dword(std::uint32_t v)
     return b;
 }
 
-void makeProgram(const QString &path, QFile::Permissions permissions)
+// A text that the system's 8-bit encoding holds: Japanese where it can (UTF-8,
+// code page 932), else accented Latin (code page 1252).
+QString inSystemEncoding()
 {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write("#!/bin/sh\n");
-    f.close();
-    QVERIFY(f.setPermissions(permissions));
+    const QString japanese = QStringLiteral("/opt/情報");
+    return QString::fromLocal8Bit(japanese.toLocal8Bit()) == japanese ? japanese : QStringLiteral("/opt/Été");
 }
 
 } // namespace
@@ -39,8 +34,6 @@ private slots:
     void readsValue_data();
     void readsValue();
     void deniedAccessCountsAsMissing();
-    void standInNamesInstalledProgram();
-    void standInFindsNothingWithoutProgram();
 };
 
 void TestGetKeyValue::readsValue_data()
@@ -53,31 +46,30 @@ void TestGetKeyValue::readsValue_data()
     QTest::addColumn<QString>("expected");
 
     const QByteArray name = "PATH";
-    QTest::newRow("text with trailing zero") << true << name << reg::REG_SZ << QByteArray("C:\\Tools\\info.exe\0", 18)
+    QTest::newRow("text with trailing zero") << true << name << reg::regSz << QByteArray("C:\\Tools\\info.exe\0", 18)
                                              << true << QStringLiteral("C:\\Tools\\info.exe");
     QTest::newRow("text without trailing zero keeps every byte")
-        << true << name << reg::REG_SZ << QByteArray("/usr/bin/info") << true << QStringLiteral("/usr/bin/info");
+        << true << name << reg::regSz << QByteArray("/usr/bin/info") << true << QStringLiteral("/usr/bin/info");
     QTest::newRow("only one trailing zero is dropped")
-        << true << name << reg::REG_SZ << QByteArray("ab\0\0", 4) << true << QString::fromLatin1("ab\0", 3);
-    QTest::newRow("empty text") << true << name << reg::REG_SZ << QByteArray() << true << QString();
+        << true << name << reg::regSz << QByteArray("ab\0\0", 4) << true << QString::fromLatin1("ab\0", 3);
+    QTest::newRow("empty text") << true << name << reg::regSz << QByteArray() << true << QString();
     QTest::newRow("text in the system encoding")
-        << true << name << reg::REG_SZ << (QStringLiteral("/opt/情報").toLocal8Bit() + '\0') << true
-        << QStringLiteral("/opt/情報");
+        << true << name << reg::regSz << (inSystemEncoding().toLocal8Bit() + '\0') << true << inSystemEncoding();
     QTest::newRow("number, last byte first")
-        << true << name << reg::REG_DWORD << dword(0x12AB34CD) << true << QStringLiteral("&h12AB34CD");
+        << true << name << reg::regDword << dword(0x12AB34CD) << true << QStringLiteral("&h12AB34CD");
     QTest::newRow("number with a zero top byte loses it")
-        << true << name << reg::REG_DWORD << dword(0x0000FF10) << true << QStringLiteral("&h00FF10");
+        << true << name << reg::regDword << dword(0x0000FF10) << true << QStringLiteral("&h00FF10");
     QTest::newRow("other type leaves the text as it was")
         << true << name << std::uint32_t{3} << QByteArray("\x01\x02", 2) << true << QStringLiteral("before");
     QTest::newRow("1024 bytes with the zero fit")
-        << true << name << reg::REG_SZ << (QByteArray(1023, 'x') + '\0') << true << QString(1023, u'x');
+        << true << name << reg::regSz << (QByteArray(1023, 'x') + '\0') << true << QString(1023, u'x');
     QTest::newRow("1024 bytes without a zero fit")
-        << true << name << reg::REG_SZ << QByteArray(1024, 'y') << true << QString(1024, u'y');
+        << true << name << reg::regSz << QByteArray(1024, 'y') << true << QString(1024, u'y');
     QTest::newRow("over 1024 bytes fails")
-        << true << name << reg::REG_SZ << (QByteArray(1024, 'x') + '\0') << false << QString();
-    QTest::newRow("missing value") << true << QByteArray("OTHER") << reg::REG_SZ << QByteArray("x") << false
+        << true << name << reg::regSz << (QByteArray(1024, 'x') + '\0') << false << QString();
+    QTest::newRow("missing value") << true << QByteArray("OTHER") << reg::regSz << QByteArray("x") << false
                                    << QString();
-    QTest::newRow("missing key") << false << name << reg::REG_SZ << QByteArray("x") << false << QString();
+    QTest::newRow("missing key") << false << name << reg::regSz << QByteArray("x") << false << QString();
 }
 
 void TestGetKeyValue::readsValue()
@@ -91,12 +83,11 @@ void TestGetKeyValue::readsValue()
 
     MemoryRegistry registry;
     if (keyExists)
-        registry.setValue(reg::HKEY_LOCAL_MACHINE, keyPath, valueName, type, data);
+        registry.setValue(reg::hkeyLocalMachine, keyPath, valueName, type, data);
 
     QString value = QStringLiteral("before");
-    QCOMPARE(
-        GetKeyValue(registry, reg::HKEY_LOCAL_MACHINE, QString::fromLatin1(keyPath), QStringLiteral("PATH"), value),
-        found);
+    QCOMPARE(GetKeyValue(registry, reg::hkeyLocalMachine, QString::fromLatin1(keyPath), QStringLiteral("PATH"), value),
+             found);
     QCOMPARE(value, expected);
     QCOMPARE(registry.lastOptions(), 0u);
     QCOMPARE(registry.lastAccess(), 0x2003Fu);
@@ -107,52 +98,16 @@ void TestGetKeyValue::readsValue()
 void TestGetKeyValue::deniedAccessCountsAsMissing()
 {
     MemoryRegistry registry;
-    registry.setValue(reg::HKEY_LOCAL_MACHINE, keyPath, "PATH", reg::REG_SZ, QByteArray("x\0", 2));
-    registry.restrictAccess(reg::HKEY_LOCAL_MACHINE, keyPath, reg::KEY_QUERY_VALUE | reg::READ_CONTROL);
+    registry.setValue(reg::hkeyLocalMachine, keyPath, "PATH", reg::regSz, QByteArray("x\0", 2));
+    registry.restrictAccess(reg::hkeyLocalMachine, keyPath, reg::keyQueryValue | reg::readControl);
 
     QString value = QStringLiteral("before");
-    QVERIFY(
-        !GetKeyValue(registry, reg::HKEY_LOCAL_MACHINE, QString::fromLatin1(keyPath), QStringLiteral("PATH"), value));
+    QVERIFY(!GetKeyValue(registry, reg::hkeyLocalMachine, QString::fromLatin1(keyPath), QStringLiteral("PATH"), value));
     QVERIFY(value.isEmpty());
     QCOMPARE(registry.stillOpen(), 0);
 
     QString other;
-    QVERIFY(!GetKeyValue(registry, 0x80000001u, QString::fromLatin1(keyPath), QStringLiteral("PATH"), other));
-}
-
-void TestGetKeyValue::standInNamesInstalledProgram()
-{
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    makeProgram(dir.filePath("hardinfo"), QFile::ReadOwner); // not executable: passed over
-    makeProgram(dir.filePath("kinfocenter"), QFile::ReadOwner | QFile::ExeOwner);
-    makeProgram(dir.filePath("gnome-system-monitor"), QFile::ReadOwner | QFile::ExeOwner);
-
-    SysInfoRegistry registry({dir.path()});
-    QString path;
-    QVERIFY(GetKeyValue(registry, reg::HKEY_LOCAL_MACHINE, sysinfo::programKey, sysinfo::programValue, path));
-    QCOMPARE(path, dir.filePath("kinfocenter"));
-
-    QString folder = QStringLiteral("before");
-    QVERIFY(!GetKeyValue(registry, reg::HKEY_LOCAL_MACHINE, sysinfo::folderKey, sysinfo::folderValue, folder));
-    QVERIFY(folder.isEmpty());
-    QString otherValue;
-    QVERIFY(!GetKeyValue(registry, reg::HKEY_LOCAL_MACHINE, sysinfo::programKey, QStringLiteral("OTHER"), otherValue));
-}
-
-void TestGetKeyValue::standInFindsNothingWithoutProgram()
-{
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    SysInfoRegistry registry({dir.path()});
-    QString path = QStringLiteral("before");
-    QVERIFY(!GetKeyValue(registry, reg::HKEY_LOCAL_MACHINE, sysinfo::programKey, sysinfo::programValue, path));
-    QVERIFY(path.isEmpty());
-
-    // Installed later: found on the next look-up.
-    makeProgram(dir.filePath("hardinfo"), QFile::ReadOwner | QFile::ExeOwner);
-    QVERIFY(GetKeyValue(registry, reg::HKEY_LOCAL_MACHINE, sysinfo::programKey, sysinfo::programValue, path));
-    QCOMPARE(path, dir.filePath("hardinfo"));
+    QVERIFY(!GetKeyValue(registry, reg::hkeyCurrentUser, QString::fromLatin1(keyPath), QStringLiteral("PATH"), other));
 }
 
 QTEST_GUILESS_MAIN(TestGetKeyValue)

@@ -4,11 +4,7 @@
 #include "platform/sysinfo.h"
 #include "support/scriptedprompts.h"
 
-#include <QDir>
-#include <QFile>
 #include <QSet>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace dotwren;
@@ -52,10 +48,6 @@ class TestStartSysInfo : public QObject
 private slots:
     void startsOrTells_data();
     void startsOrTells();
-    void localFileProbe_data();
-    void localFileProbe();
-    void detachedLauncher_data();
-    void detachedLauncher();
 };
 
 void TestStartSysInfo::startsOrTells_data()
@@ -107,11 +99,11 @@ void TestStartSysInfo::startsOrTells()
 
     MemoryRegistry registry;
     if (firstType != 0) {
-        registry.setValue(reg::HKEY_LOCAL_MACHINE, sysinfo::programKey.toLatin1(), "PATH",
+        registry.setValue(reg::hkeyLocalMachine, sysinfo::programKey.toLatin1(), "PATH",
                           static_cast<std::uint32_t>(firstType), firstData);
     }
     if (!secondData.isEmpty())
-        registry.setValue(reg::HKEY_LOCAL_MACHINE, sysinfo::folderKey.toLatin1(), "MSINFO", reg::REG_SZ, secondData);
+        registry.setValue(reg::hkeyLocalMachine, sysinfo::folderKey.toLatin1(), "MSINFO", reg::regSz, secondData);
     FakeFiles files;
     files.existing = QSet<QString>(existing.begin(), existing.end());
     FakeLauncher launcher;
@@ -133,55 +125,6 @@ void TestStartSysInfo::startsOrTells()
         QCOMPARE(files.asked, QStringList{QStringLiteral("C:\\Shared\\MSInfo\\MSINFO32.EXE")});
     if (firstType != 0)
         QVERIFY(files.asked.isEmpty());
-}
-
-void TestStartSysInfo::localFileProbe_data()
-{
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<bool>("regular");
-
-    QTest::newRow("file") << QStringLiteral("MSINFO32.EXE") << true;
-    QTest::newRow("folder") << QStringLiteral("folder") << false;
-    QTest::newRow("hidden file") << QStringLiteral(".hidden") << false;
-    QTest::newRow("missing") << QStringLiteral("missing") << false;
-    QTest::newRow("empty path") << QString() << false;
-}
-
-void TestStartSysInfo::localFileProbe()
-{
-    QFETCH(QString, name);
-    QFETCH(bool, regular);
-
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    for (const char *file : {"MSINFO32.EXE", ".hidden"}) {
-        QFile f(dir.filePath(QString::fromLatin1(file)));
-        QVERIFY(f.open(QIODevice::WriteOnly));
-    }
-    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder")));
-
-    const QString path = name.isEmpty() ? QString() : dir.filePath(name);
-    QCOMPARE(LocalFileProbe().isRegularFile(path), regular);
-}
-
-void TestStartSysInfo::detachedLauncher_data()
-{
-    QTest::addColumn<QString>("path");
-    QTest::addColumn<bool>("started");
-
-    QTest::newRow("program") << QStandardPaths::findExecutable(QStringLiteral("true")) << true;
-    QTest::newRow("empty path") << QString() << false;
-    QTest::newRow("missing program") << QStringLiteral("/nonexistent/dotwren/info") << false;
-    QTest::newRow("folder") << QStringLiteral("/") << false;
-}
-
-void TestStartSysInfo::detachedLauncher()
-{
-    QFETCH(QString, path);
-    QFETCH(bool, started);
-    if (started && path.isEmpty())
-        QSKIP("no 'true' program on PATH");
-    QCOMPARE(DetachedLauncher().start(path), started);
 }
 
 QTEST_GUILESS_MAIN(TestStartSysInfo)

@@ -510,7 +510,7 @@ void TestFrmAbout::sysInfoButton()
     QCOMPARE(f.prompts.messages.front().icon, MessageIcon::None);
     QVERIFY(w->isVisible());
 
-    f.registry.setValue(reg::HKEY_LOCAL_MACHINE, sysinfo::programKey.toLatin1(), "PATH", reg::REG_SZ,
+    f.registry.setValue(reg::hkeyLocalMachine, sysinfo::programKey.toLatin1(), "PATH", reg::regSz,
                         QByteArray("/usr/bin/info-tool\0", 19));
     click(w->cmdSysInfo, w->cmdSysInfo->rect().center());
     QCOMPARE(f.launcher.started, QStringList{QStringLiteral("/usr/bin/info-tool")});
