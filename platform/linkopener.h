@@ -13,7 +13,7 @@ public:
     virtual void open(const QString &address) = 0;
 };
 
-/// Opens addresses through QDesktopServices.
+/// Opens addresses with ShellExecuteA on Windows, through QDesktopServices elsewhere.
 class DesktopLinkOpener : public LinkOpener
 {
 public:

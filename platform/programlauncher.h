@@ -13,7 +13,8 @@ public:
     virtual bool start(const QString &path) = 0;
 };
 
-/// Starts the program as a detached process.
+/// Starts the program as a process of its own; on Windows in a normal window
+/// that takes the focus.
 class DetachedLauncher : public ProgramLauncher
 {
 public:

@@ -9,9 +9,10 @@ namespace dotwren {
 /// the same one, where it is and as large as it is. If the desktop does not
 /// follow the request, nothing is reported and the stacking stays as it was.
 ///
-/// On X11 the window manager is asked through _NET_WM_STATE_ABOVE; on Wayland,
-/// which has no such request, nothing happens; elsewhere Qt's stays-on-top
-/// flag is switched and the window's geometry kept.
+/// On Windows this is SetWindowPos with HWND_TOPMOST or HWND_NOTOPMOST; on X11
+/// the window manager is asked through _NET_WM_STATE_ABOVE; on Wayland, which
+/// has no such request, nothing happens; elsewhere Qt's stays-on-top flag is
+/// switched and the window's geometry kept.
 void setStaysOnTop(QWidget *window, bool onTop);
 
 } // namespace dotwren
