@@ -35,10 +35,16 @@ bool userCanWriteIn(const QString &folder)
 
 QString dialogStartFolder()
 {
+#ifdef Q_OS_WIN
+    // A Windows copy is a folder unpacked wherever its user chose, and keeps
+    // its pictures there.
+    return QCoreApplication::applicationDirPath();
+#else
     const QString programFolder = QCoreApplication::applicationDirPath();
     return dialogStartFolder(programFolder, isBuildTree(programFolder),
                              QStandardPaths::writableLocation(QStandardPaths::PicturesLocation), QDir::homePath(),
                              userCanWriteIn);
+#endif
 }
 
 } // namespace dotwren

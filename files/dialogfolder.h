@@ -24,6 +24,7 @@ bool userCanWriteIn(const QString &folder);
 
 /// The same for this process: the running executable's folder, the desktop's
 /// pictures folder and the home folder, judged with the user's own rights.
+/// On Windows always the executable's folder.
 QString dialogStartFolder();
 
 } // namespace dotwren

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFont>
+#include <QStringList>
 
 namespace dotwren {
 
@@ -8,5 +9,9 @@ namespace dotwren {
 /// the windows' fixed label sizes which this desktop has, else the
 /// application font.
 QFont proportionalJapaneseFont(int points);
+
+/// The face proportionalJapaneseFont() takes when the desktop has `families`;
+/// empty when it has none of those that fit.
+QString japaneseFaceAmong(const QStringList &families);
 
 } // namespace dotwren
