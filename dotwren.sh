@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Set-up for a Debian 12 machine: installs what is missing, builds, then starts
-# Dotwren ("run") or runs the whole test suite headless ("test").
+# Dotwren ("run"), runs the whole test suite headless ("test"), or cross-builds
+# the Windows zip and runs its tests under Wine ("windows").
 # Safe to repeat: nothing is reinstalled and the build is incremental.
 # "package [FOLDER]" makes the Debian package in a folder of its own
 # (build-deb/ unless named), from a fresh copy of the sources.
@@ -21,6 +22,16 @@ packages=(
     desktop-file-utils appstream
     dpkg-dev file
     debhelper man-db
+)
+
+# What the Windows build needs beyond that: the cross compiler, Wine and its
+# fonts, what building Qt from Debian's source takes, and the locale sources
+# and font tools its tests use.
+windows_packages=(
+    g++-mingw-w64-x86-64-posix
+    wine wine64 fonts-wine
+    dpkg-dev perl
+    locales fontconfig
 )
 
 install_missing() {
@@ -71,6 +82,134 @@ package() {
     ls "$out"/*.deb
 }
 
+# --- Windows -------------------------------------------------------------
+# Qt for Windows is built once from Debian's own source of the Qt that this
+# machine has, into a cache outside the checkout, one folder per version. The
+# record of how it was built is written last, so a build that was stopped is
+# made again; a different record (another Debian version, other switches)
+# makes it again too.
+cache="${XDG_CACHE_HOME:-$HOME/.cache}/dotwren"
+
+qt_switches=(
+    -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=ON
+    -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF
+    -DFEATURE_dbus=OFF -DFEATURE_sql=OFF -DFEATURE_network=OFF -DFEATURE_concurrent=OFF -DFEATURE_xml=OFF
+    -DFEATURE_printsupport=OFF -DFEATURE_vulkan=OFF
+    # FEATURE_opengl=OFF alone leaves dynamic GL on, which the windows plugin cannot build.
+    -DFEATURE_opengl=OFF -DINPUT_opengl=no
+    -DFEATURE_system_zlib=OFF -DFEATURE_system_png=OFF -DFEATURE_system_jpeg=OFF -DFEATURE_system_freetype=OFF
+    -DFEATURE_system_harfbuzz=OFF -DFEATURE_system_pcre2=OFF
+    # Without Direct2D, 6.4 compiles the DirectWrite font database only with this off.
+    -DFEATURE_direct2d=OFF -DFEATURE_directwrite3=OFF
+    # Debian's source has no wintab headers.
+    -DFEATURE_tabletevent=OFF
+    -DFEATURE_zstd=OFF -DFEATURE_pkg_config=OFF -DFEATURE_androiddeployqt=OFF -DFEATURE_style_windowsvista=OFF
+)
+
+as_root() {
+    if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+# Debian's sources for the suite this machine runs, when apt knows none.
+ensure_qt_source_entry() {
+    local version="$1"
+    apt-cache showsrc qt6-base 2>/dev/null | grep -qxF "Version: $version" && return 0
+    local suite
+    suite="$(. /etc/os-release && echo "$VERSION_CODENAME")"
+    echo "dotwren: adding Debian's source packages ($suite) to apt's sources"
+    as_root tee /etc/apt/sources.list.d/dotwren-deb-src.sources >/dev/null <<SOURCES
+# Added by Dotwren's set-up: Qt for Windows is built from Debian's own source.
+Types: deb-src
+URIs: http://deb.debian.org/debian
+Suites: $suite $suite-updates
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+SOURCES
+    as_root apt-get -o DPkg::Lock::Timeout=900 update -qq
+}
+
+# Debian's own Qt supplies the build tools (moc, rcc, uic) of both builds.
+set_qt_host() {
+    qt_host=(-DQT_HOST_PATH=/usr "-DQT_HOST_PATH_CMAKE_DIR=/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/cmake")
+}
+
+build_windows_qt() {
+    local version upstream
+    version="$(dpkg-query -W -f='${Version}' qt6-base-dev)"
+    upstream="${version%%+*}"
+    qt_prefix="$cache/qt-$upstream-mingw-x86_64"
+    local record
+    record="Debian source package: qt6-base $version
+Compiler: $(x86_64-w64-mingw32-g++-posix --version | head -n 1)
+Built with: cmake ${qt_switches[*]}"
+    if [ -f "$qt_prefix/dotwren-qt-build.txt" ] && [ "$(cat "$qt_prefix/dotwren-qt-build.txt")" = "$record" ]; then
+        return 0
+    fi
+
+    ensure_qt_source_entry "$version"
+    local sources="$cache/src/qt6-base-$version"
+    if [ ! -f "$sources/.dotwren-unpacked" ]; then
+        rm -rf "$sources" "$cache/src/download"
+        mkdir -p "$cache/src/download"
+        (cd "$cache/src/download" && apt-get source -qq --only-source "qt6-base=$version")
+        mv "$cache/src/download/qt6-base-$upstream"* "$sources"
+        rm -rf "$cache/src/download"
+        touch "$sources/.dotwren-unpacked"
+    fi
+
+    local build="$cache/build/qt-$upstream-mingw-x86_64"
+    echo "dotwren: building Qt $upstream for Windows in $build (once; several minutes)"
+    rm -rf "$build" "$qt_prefix"
+    local started=$SECONDS
+    mkdir -p "$cache/build"
+    if ! cmake -S "$sources" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64-x86_64.cmake" \
+        -DCMAKE_INSTALL_PREFIX="$qt_prefix" "${qt_host[@]}" "${qt_switches[@]}" >"$cache/build/qt-configure.log" 2>&1; then
+        tail -n 40 "$cache/build/qt-configure.log" >&2
+        echo "dotwren: configuring Qt failed; the whole log is $cache/build/qt-configure.log" >&2
+        exit 1
+    fi
+    # Qt's own warnings run to thousands of lines: kept in the log.
+    if ! cmake --build "$build" --parallel "$(nproc)" >"$cache/build/qt-build.log" 2>&1; then
+        grep -B 2 -A 12 -m 5 -e 'error:' -e 'FAILED' "$cache/build/qt-build.log" >&2 || tail -n 40 "$cache/build/qt-build.log" >&2
+        echo "dotwren: building Qt failed; the whole log is $cache/build/qt-build.log" >&2
+        exit 1
+    fi
+    cmake --install "$build" --strip >/dev/null
+    cp "$sources/debian/copyright" "$qt_prefix/dotwren-qt-copyright"
+    printf '%s\n' "$record" >"$qt_prefix/dotwren-qt-build.txt"
+    rm -rf "$build"
+    echo "dotwren: Qt for Windows is in $qt_prefix ($((SECONDS - started)) s)"
+}
+
+windows() {
+    packages+=("${windows_packages[@]}")
+    install_missing
+    set_qt_host
+    build_windows_qt
+    local build_windows="$here/build-windows"
+    local werror=OFF
+    [ -z "${CI:-}" ] || werror=ON
+    # A build folder set up with another Qt keeps finding that one: start afresh.
+    if [ -f "$build_windows/CMakeCache.txt" ] &&
+        ! grep -qxF "Qt6_DIR:PATH=$qt_prefix/lib/cmake/Qt6" "$build_windows/CMakeCache.txt"; then
+        rm -rf "$build_windows/CMakeCache.txt" "$build_windows/CMakeFiles"
+    fi
+    local first=()
+    [ -f "$build_windows/CMakeCache.txt" ] || first=(-G Ninja -DCMAKE_BUILD_TYPE=Release)
+    cmake -S "$here" -B "$build_windows" "${first[@]}" -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64-x86_64.cmake" \
+        -DCMAKE_PREFIX_PATH="$qt_prefix" "${qt_host[@]}" -DDOTWREN_WERROR="$werror"
+    cmake --build "$build_windows"
+    ctest --test-dir "$build_windows" --output-on-failure -j "$(nproc)"
+    cmake --build "$build_windows" --target package
+    "$here/tests/support/ownxserver.sh" "$here/tests/support/windowszip_starts.sh" \
+        "$build_windows/dotwren-$(project_version)-windows-x86_64.zip" "$build_windows/wine-zip"
+}
+
+# The version, from the one place that holds it.
+project_version() {
+    sed -n 's/^project(Dotwren VERSION \([0-9.]*\).*/\1/p' "$here/CMakeLists.txt"
+}
+
 case "${1:-}" in
 run)
     install_missing
@@ -91,8 +230,11 @@ package)
     install_missing
     package "${2:-}"
     ;;
+windows)
+    windows
+    ;;
 *)
-    echo "usage: $0 run|test|package [FOLDER]" >&2
+    echo "usage: $0 run|test|windows|package [FOLDER]" >&2
     exit 2
     ;;
 esac
