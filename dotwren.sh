@@ -201,8 +201,9 @@ windows() {
     cmake --build "$build_windows"
     ctest --test-dir "$build_windows" --output-on-failure -j "$(nproc)"
     cmake --build "$build_windows" --target package
+    # In the prefix of the tests that want a display, which are done by now.
     "$here/tests/support/ownxserver.sh" "$here/tests/support/windowszip_starts.sh" \
-        "$build_windows/dotwren-$(project_version)-windows-x86_64.zip" "$build_windows/wine-zip"
+        "$build_windows/dotwren-$(project_version)-windows-x86_64.zip" "$build_windows/wine-x11"
 }
 
 # The version, from the one place that holds it.
