@@ -1,7 +1,9 @@
 #include "files/bitmapformat.h"
 
+#include "files/bandconvert.h"
 #include "files/checkedsize.h"
 #include "files/loadreasons.h"
+#include "files/outofmemory.h"
 #include "files/picturefile.h"
 #include "files/pictureformat.h"
 
@@ -20,12 +22,6 @@ const uchar *at(QByteArrayView b, qsizetype offset)
     return reinterpret_cast<const uchar *>(b.data()) + offset;
 }
 
-struct FilledRead
-{
-    QImage image;
-    bool inPlace = false;
-};
-
 // An image whose pixels all start as 0. Memory from calloc() comes zeroed,
 // for a big picture straight from the system, with no pass over it.
 QImage zeroedImage(QSize size, QImage::Format format)
@@ -43,62 +39,80 @@ QImage zeroedImage(QSize size, QImage::Format format)
                   data);
 }
 
+struct FilledRead
+{
+    QImage image;
+    bool inPlace = false;
+    QString reason; ///< when there is no image
+};
+
 // Qt's bitmap reader (6.4.2) writes into the image it is given when size and
 // format match, so pixels it never reaches keep `fill` instead of what the
 // heap held.
-std::optional<FilledRead> readBitmapInto(PictureFile &file, const QByteArray &kind, QSize size, QImage::Format format,
-                                         uint fill)
+FilledRead readBitmapInto(PictureFile &file, const QByteArray &kind, QSize size, QImage::Format format, uint fill)
 {
     QImage image = zeroedImage(size, format);
     if (image.isNull())
-        return std::nullopt;
+        return {QImage(), false, outOfMemoryReason()};
     if (fill != 0)
         image.fill(fill);
     const uchar *ours = image.constBits();
-    if (!file.reader(kind)->read(&image) || image.isNull())
-        return std::nullopt;
+    if (!file.reader(kind)->read(&image) || image.isNull()) {
+        image = QImage();
+        const bool memory = memoryRunsOutFor(size.width(), size.height());
+        return {QImage(), false, memory ? outOfMemoryReason() : loadreason::damaged()};
+    }
     const bool inPlace = image.constBits() == ours;
-    return FilledRead{std::move(image), inPlace};
+    return {std::move(image), inPlace, QString()};
 }
 
 // Pixels the reader never reaches stay 0, which in a 32-bit image is alpha 0:
 // transparent, as the loader takes them.
-std::optional<QImage> readBitmapFilled(PictureFile &file, const QByteArray &kind, QSize size, QImage::Format format,
-                                       uint fill = 0)
+FilledRead readBitmapFilled(PictureFile &file, const QByteArray &kind, QSize size, QImage::Format format, uint fill = 0)
 {
-    std::optional<FilledRead> read = readBitmapInto(file, kind, size, format, fill);
+    FilledRead read = readBitmapInto(file, kind, size, format, fill);
     // The reader chose another format: once more with that one.
-    if (read && !read->inPlace)
-        read = readBitmapInto(file, kind, size, read->image.format(), fill);
-    if (!read || !read->inPlace)
-        return std::nullopt;
-    return std::move(read->image);
+    if (!read.image.isNull() && !read.inPlace) {
+        const QImage::Format chosen = read.image.format();
+        read.image = QImage();
+        read = readBitmapInto(file, kind, size, chosen, fill);
+    }
+    if (!read.image.isNull() && !read.inPlace)
+        return {QImage(), false, loadreason::damaged()};
+    return read;
 }
 
 // A run-length bitmap may skip pixels, and Qt's reader (6.4.2) leaves those
 // as it found them. Read twice over different fills, a pixel that comes out
 // differently was never written: it becomes transparent.
-std::optional<QImage> readRunLengthBitmap(PictureFile &file, const QByteArray &kind, QSize size)
+Decoded readRunLengthBitmap(PictureFile &file, const QByteArray &kind, QSize size)
 {
-    const std::optional<QImage> zeros = readBitmapFilled(file, kind, size, QImage::Format_Indexed8, 0x00);
-    if (!zeros)
-        return std::nullopt;
-    const std::optional<QImage> ones = readBitmapFilled(file, kind, size, QImage::Format_Indexed8, 0xFF);
-    if (!ones || ones->format() != QImage::Format_Indexed8 || zeros->format() != QImage::Format_Indexed8)
-        return std::nullopt;
-    QImage out = zeros->convertToFormat(QImage::Format_ARGB32);
+    const FilledRead zeros = readBitmapFilled(file, kind, size, QImage::Format_Indexed8, 0x00);
+    if (zeros.image.isNull())
+        return {QImage(), zeros.reason};
+    const FilledRead ones = readBitmapFilled(file, kind, size, QImage::Format_Indexed8, 0xFF);
+    if (ones.image.isNull())
+        return {QImage(), ones.reason};
+    if (ones.image.format() != QImage::Format_Indexed8 || zeros.image.format() != QImage::Format_Indexed8)
+        return {QImage(), loadreason::damaged()};
+    QImage out(size, QImage::Format_ARGB32);
     if (out.isNull())
-        return std::nullopt;
-    for (int y = 0; y < out.height(); ++y) {
-        const uchar *a = zeros->constScanLine(y);
-        const uchar *b = ones->constScanLine(y);
-        QRgb *line = reinterpret_cast<QRgb *>(out.scanLine(y));
-        for (int x = 0; x < out.width(); ++x) {
-            if (a[x] != b[x])
-                line[x] = 0;
+        return {QImage(), outOfMemoryReason()};
+    uchar *outBits = out.bits();
+    const qsizetype stride = out.bytesPerLine();
+    const bool converted = forEachConvertedBand(zeros.image, QImage::Format_ARGB32, [&](int top, const QImage &band) {
+        for (int r = 0; r < band.height(); ++r) {
+            const uchar *a = zeros.image.constScanLine(top + r);
+            const uchar *b = ones.image.constScanLine(top + r);
+            const QRgb *from = reinterpret_cast<const QRgb *>(band.constScanLine(r));
+            QRgb *line = reinterpret_cast<QRgb *>(outBits + (top + r) * stride);
+            for (int x = 0; x < band.width(); ++x)
+                line[x] = a[x] != b[x] ? 0 : from[x];
         }
-    }
-    return out;
+    });
+    if (!converted)
+        return {QImage(), outOfMemoryReason()};
+    return {std::move(out), QString()};
 }
 
 } // namespace
@@ -187,7 +201,7 @@ QImage::Format expectedFormat(const BitmapLayout &l)
 Decoded decodeBitmap(DecodeJob &job)
 {
     PictureFile &file = job.file;
-    const std::optional<BitmapLayout> layout = bitmapLayout(file.bytes(), file.size(), job.format == "bmp");
+    const std::optional<BitmapLayout> layout = bitmapLayout(file.head(), file.size(), job.format == "bmp");
     if (!layout)
         return {QImage(), loadreason::damaged()};
     if (exceedsAllocationLimit(layout->width, layout->height))
@@ -199,15 +213,10 @@ Decoded decodeBitmap(DecodeJob &job)
     const QImage::Format said = job.reader->imageFormat();
     const QImage::Format expected = said != QImage::Format_Invalid ? said : expectedFormat(*layout);
     job.reader.reset();
-    // Run-length rows are read twice over, so those come from memory.
-    QString reason;
-    if (layout->runLength() && !file.readWhole(reason))
-        return {QImage(), reason};
-    std::optional<QImage> bitmap = layout->runLength() ? readRunLengthBitmap(file, job.format, size)
-                                                       : readBitmapFilled(file, job.format, size, expected);
-    if (!bitmap)
-        return {QImage(), loadreason::damaged()};
-    return {std::move(*bitmap), QString()};
+    if (layout->runLength())
+        return readRunLengthBitmap(file, job.format, size);
+    FilledRead read = readBitmapFilled(file, job.format, size, expected);
+    return {std::move(read.image), read.reason};
 }
 
 } // namespace dotwren

@@ -31,6 +31,11 @@ qint64 allocationLimitBytes();
 /// 32-bit pixels, which is what every opened picture becomes.
 bool exceedsAllocationLimit(qint64 width, qint64 height);
 
+/// Whether memory for a picture of this size, and twice as much again for
+/// what decoding it takes beside it, can be had now. When a reader fails on a
+/// picture within the limits, this tells a lack of memory from damage.
+bool memoryRunsOutFor(qint64 width, qint64 height);
+
 /// Whether decoding this many pixels takes long enough for the user to notice
 /// (LongDecodePixels); a size that cannot be told counts as long.
 bool takesLong(qint64 width, qint64 height);

@@ -1,5 +1,6 @@
 #include "files/checkedsize.h"
 #include "files/loadreasons.h"
+#include "files/outofmemory.h"
 #include "files/pictureformat.h"
 
 namespace dotwren {
@@ -11,8 +12,12 @@ Decoded decodeOther(DecodeJob &job)
         return {QImage(), loadreason::tooLarge(size.width(), size.height())};
     job.notice.before(takesLong(size.width(), size.height()));
     QImage image;
-    if (!job.reader->read(&image) || image.isNull())
-        return {QImage(), loadreason::damaged()};
+    if (!job.reader->read(&image) || image.isNull()) {
+        image = QImage();
+        job.reader.reset();
+        const bool memory = size.isValid() && memoryRunsOutFor(size.width(), size.height());
+        return {QImage(), memory ? outOfMemoryReason() : loadreason::damaged()};
+    }
     return {std::move(image), QString()};
 }
 

@@ -3,8 +3,11 @@
 #include "files/checkedsize.h"
 #include "files/loadreasons.h"
 
+#include <QFile>
+
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +18,76 @@ namespace {
 
 // Every header the checks look at lies well within this many bytes.
 constexpr qint64 HeadBytes = 64 * 1024;
+
+/// A read-only device over a ByteSource for Qt's readers. They read a few
+/// bytes at a time, so it keeps one block of the source at hand. Unbuffered,
+/// like QBuffer, so pos() is where each read starts.
+class SourceDevice final : public QIODevice
+{
+public:
+    explicit SourceDevice(const ByteSource &source)
+        : m_source(source)
+    {
+    }
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return m_source.size(); }
+    bool open(OpenMode mode) override
+    {
+        m_block.truncate(0);
+        m_blockStart = 0;
+        return QIODevice::open(mode | QIODevice::Unbuffered);
+    }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        qint64 at = pos();
+        qint64 done = 0;
+        while (done < maxSize) {
+            if (at < m_blockStart || at >= m_blockStart + m_block.size()) {
+                // A large read goes straight into the caller's memory.
+                if (maxSize - done >= BlockBytes) {
+                    QString reason;
+                    const std::optional<qint64> n = m_source.readAt(at, data + done, maxSize - done, reason);
+                    if (!n)
+                        return done > 0 ? done : -1;
+                    return done + *n;
+                }
+                if (!fill(at))
+                    return done > 0 ? done : -1;
+                if (m_block.isEmpty())
+                    break;
+            }
+            const qint64 n = std::min(maxSize - done, m_blockStart + m_block.size() - at);
+            std::memcpy(data + done, m_block.constData() + (at - m_blockStart), size_t(n));
+            done += n;
+            at += n;
+        }
+        return done;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    static constexpr qint64 BlockBytes = 64 * 1024;
+
+    bool fill(qint64 at)
+    {
+        m_block.resize(BlockBytes);
+        QString reason;
+        const std::optional<qint64> n = m_source.readAt(at, m_block.data(), BlockBytes, reason);
+        if (!n) {
+            m_block.truncate(0);
+            return false;
+        }
+        m_block.truncate(qsizetype(*n));
+        m_blockStart = at;
+        return true;
+    }
+
+    const ByteSource &m_source;
+    QByteArray m_block;
+    qint64 m_blockStart = 0;
+};
 
 } // namespace
 
@@ -60,45 +133,41 @@ std::unique_ptr<PictureFile> PictureFile::open(const QString &path, QString &rea
         return nullptr;
     }
     // No picture within the allocation limit needs a file much larger than
-    // its 32-bit pixels, and some formats are read into memory whole.
+    // its 32-bit pixels.
     const qint64 limit = allocationLimitBytes();
     if (limit > 0 && st.st_size > 2 * limit) {
         reason = loadreason::fileTooLarge(st.st_size / (1024 * 1024));
         return nullptr;
     }
     file->m_size = st.st_size;
+    if (!file->readHead(reason))
+        return nullptr;
+    // Emptied since it was looked at.
+    if (file->m_size == 0) {
+        reason = loadreason::empty();
+        return nullptr;
+    }
     return file;
 }
 
 PictureFile::PictureFile(int fd, qint64 size)
     : m_fd(fd)
     , m_size(size)
+    , m_device(std::make_unique<SourceDevice>(*this))
 {
 }
 
 PictureFile::~PictureFile()
 {
-    m_buffer.close();
-    m_file.close();
+    m_device.reset();
     ::close(m_fd);
 }
 
-bool PictureFile::readHead(QString &reason)
-{
-    return readPrefix(std::min(m_size, HeadBytes), reason);
-}
-
-bool PictureFile::readWhole(QString &reason)
-{
-    m_whole = readPrefix(m_size, reason);
-    return m_whole;
-}
-
-std::optional<qint64> PictureFile::readAt(qint64 offset, char *out, qint64 size, QString &reason) const
+std::optional<qint64> PictureFile::readAt(qint64 offset, char *out, qint64 length, QString &reason) const
 {
     qint64 done = 0;
-    while (done < size) {
-        const ssize_t n = ::pread(m_fd, out + done, size_t(size - done), off_t(offset + done));
+    while (done < length) {
+        const ssize_t n = ::pread(m_fd, out + done, size_t(length - done), off_t(offset + done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
@@ -114,24 +183,15 @@ std::optional<qint64> PictureFile::readAt(qint64 offset, char *out, qint64 size,
 
 std::unique_ptr<QImageReader> PictureFile::reader(const QByteArray &format)
 {
-    m_buffer.close();
-    m_file.close();
-    QIODevice *device = &m_buffer;
-    if (m_whole) {
-        m_buffer.setData(m_bytes);
-        m_buffer.open(QIODevice::ReadOnly);
-    } else {
-        if (!m_file.open(m_fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle) || !m_file.seek(0))
-            return std::make_unique<QImageReader>();
-        device = &m_file;
-    }
-    return std::make_unique<QImageReader>(device, format);
+    m_device->close();
+    if (!m_device->open(QIODevice::ReadOnly))
+        return std::make_unique<QImageReader>();
+    return std::make_unique<QImageReader>(m_device.get(), format);
 }
 
-bool PictureFile::readPrefix(qint64 length, QString &reason)
+bool PictureFile::readHead(QString &reason)
 {
-    if (m_bytes.size() >= length)
-        return true;
+    const qint64 length = std::min(m_size, HeadBytes);
     QByteArray bytes(qsizetype(length), Qt::Uninitialized);
     const std::optional<qint64> read = readAt(0, bytes.data(), length, reason);
     if (!read)
@@ -140,7 +200,7 @@ bool PictureFile::readPrefix(qint64 length, QString &reason)
     if (*read < length)
         m_size = *read;
     bytes.truncate(qsizetype(*read));
-    m_bytes = std::move(bytes);
+    m_head = std::move(bytes);
     return true;
 }
 

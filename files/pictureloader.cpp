@@ -1,15 +1,16 @@
 #include "files/pictureloader.h"
 
 #include "core/color.h"
+#include "files/bandconvert.h"
 #include "files/checkedsize.h"
 #include "files/loadreasons.h"
+#include "files/outofmemory.h"
 #include "files/picturefile.h"
 #include "files/pictureformat.h"
-#include "files/rowbands.h"
 
 #include <QFileInfo>
 
-#include <iterator>
+#include <new>
 
 namespace dotwren {
 
@@ -42,31 +43,40 @@ auto decoderFor(const QByteArray &format)
     return decodeOther;
 }
 
-// In place where Qt allows, so a large picture is not held twice. The readers
-// write opaque pixels even into 32-bit images without alpha; one with alpha 0
-// there was never written (Qt's GIF reader clears the screen to 0 and gives
-// indexes beyond the colour table no colour), so it counts as transparent too.
+// The readers write opaque pixels even into 32-bit images without alpha; one
+// with alpha 0 there was never written, so it counts as transparent too.
+void opaqueRow(const QRgb *from, QRgb *to, int width)
+{
+    const QRgb transparent = toQRgb(TransparentColor);
+    for (int x = 0; x < width; ++x)
+        to[x] = qAlpha(from[x]) < 128 ? transparent : (from[x] | 0xFF000000u);
+}
+
+// Format_RGB32 and opaque, or null when memory runs out. In place where the
+// pixels are 32-bit already, so a large picture is not held twice; all on
+// the calling thread, since a helper thread may not start.
 QImage opaqueOverTransparentColor(QImage image)
 {
-    if (image.format() == QImage::Format_RGB32)
-        image.reinterpretAsFormat(QImage::Format_ARGB32);
-    else if (image.format() != QImage::Format_ARGB32)
-        image.convertTo(QImage::Format_ARGB32);
-    if (image.isNull())
-        return image;
-    const QRgb transparent = toQRgb(TransparentColor);
     const int width = image.width();
-    uchar *bits = image.bits();
-    const qsizetype stride = image.bytesPerLine();
-    forEachRowBand(image.height(), width, [&](int first, int end) {
-        for (int y = first; y < end; ++y) {
-            QRgb *line = reinterpret_cast<QRgb *>(bits + y * stride);
-            for (int x = 0; x < width; ++x)
-                line[x] = qAlpha(line[x]) < 128 ? transparent : (line[x] | 0xFF000000u);
+    if ((image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32) && image.isDetached()) {
+        uchar *bits = image.bits();
+        for (int y = 0; y < image.height(); ++y) {
+            QRgb *line = reinterpret_cast<QRgb *>(bits + y * image.bytesPerLine());
+            opaqueRow(line, line, width);
         }
+        image.reinterpretAsFormat(QImage::Format_RGB32);
+        return image;
+    }
+    QImage out(image.size(), QImage::Format_RGB32);
+    if (out.isNull())
+        return out;
+    uchar *bits = out.bits();
+    const bool converted = forEachConvertedBand(image, QImage::Format_ARGB32, [&](int top, const QImage &band) {
+        for (int r = 0; r < band.height(); ++r)
+            opaqueRow(reinterpret_cast<const QRgb *>(band.constScanLine(r)),
+                      reinterpret_cast<QRgb *>(bits + (top + r) * out.bytesPerLine()), width);
     });
-    image.reinterpretAsFormat(QImage::Format_RGB32);
-    return image;
+    return converted ? out : QImage();
 }
 
 // `suffix` is the extension of the file's name, which picks the reader
@@ -74,19 +84,13 @@ QImage opaqueOverTransparentColor(QImage image)
 LoadedPicture decodePicture(PictureFile &file, const QString &suffix, const BeforeLongDecode &beforeLongDecode)
 {
     LongDecodeNotice notice(beforeLongDecode);
-    QString reason;
-    if (!file.readHead(reason))
-        return failure(reason);
-    if (file.size() == 0)
-        return failure(loadreason::empty());
-
     // As for a file: the reader its extension names, if that one can read it,
     // else whichever the content suggests.
     std::unique_ptr<QImageReader> reader;
     QByteArray named = suffix.toLower().toLatin1();
     // Qt (6.4.2) takes every .dib for a bitmap without its file header, but
     // most such files carry the header.
-    if (named == "dib" && file.bytes().startsWith("BM"))
+    if (named == "dib" && file.head().startsWith("BM"))
         named = "bmp";
     if (!named.isEmpty()) {
         reader = file.reader(named);
@@ -107,18 +111,26 @@ LoadedPicture decodePicture(PictureFile &file, const QString &suffix, const Befo
     // For readers that could not tell the size beforehand.
     if (exceedsAllocationLimit(decoded.image.width(), decoded.image.height()))
         return failure(loadreason::tooLarge(decoded.image.width(), decoded.image.height()));
-    return {opaqueOverTransparentColor(std::move(decoded.image)), QString()};
+    QImage picture = opaqueOverTransparentColor(std::move(decoded.image));
+    if (picture.isNull())
+        return failure(outOfMemoryReason());
+    return {std::move(picture), QString()};
 }
 
 } // namespace
 
 LoadedPicture loadPicture(const QString &path, const BeforeLongDecode &beforeLongDecode)
 {
-    QString reason;
-    const std::unique_ptr<PictureFile> file = PictureFile::open(path, reason);
-    if (!file)
-        return failure(reason);
-    return decodePicture(*file, QFileInfo(path).suffix(), beforeLongDecode);
+    // However a reader runs out of memory, the command ends with a message.
+    try {
+        QString reason;
+        const std::unique_ptr<PictureFile> file = PictureFile::open(path, reason);
+        if (!file)
+            return failure(reason);
+        return decodePicture(*file, QFileInfo(path).suffix(), beforeLongDecode);
+    } catch (const std::bad_alloc &) {
+        return failure(outOfMemoryReason());
+    }
 }
 
 } // namespace dotwren
