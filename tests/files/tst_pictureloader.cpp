@@ -97,6 +97,96 @@ QByteArray progressiveJpeg(int scans)
     return out + QByteArray("\xFF\xD9", 2);
 }
 
+// One frame of a GIF built by gifOf().
+struct GifFrame
+{
+    QRect rect;
+    QList<QRgb> colours; ///< its own colours; none: the screen's
+    std::function<int(int x, int y)> index;
+    bool interlaced = false;
+    int transparentIndex = -1;
+};
+
+void putColours(QByteArray &out, const QList<QRgb> &colours, int sizeBits)
+{
+    for (int i = 0; i < (2 << sizeBits); ++i) {
+        const QRgb c = i < colours.size() ? colours[i] : qRgb(0, 0, 0);
+        out.append(char(qRed(c))).append(char(qGreen(c))).append(char(qBlue(c)));
+    }
+}
+
+int sizeBitsFor(const QList<QRgb> &colours)
+{
+    int bits = 0;
+    while ((2 << bits) < colours.size())
+        ++bits;
+    return bits;
+}
+
+// A GIF of a screen and frames, coded without compression: a clear code
+// before every two pixels keeps the codes at their first width.
+QByteArray gifOf(QSize screen, const QList<QRgb> &screenColours, const QList<GifFrame> &frames)
+{
+    QByteArray out("GIF89a");
+    put16(out, quint16(screen.width()));
+    put16(out, quint16(screen.height()));
+    const int screenBits = sizeBitsFor(screenColours);
+    out.append(char(screenColours.isEmpty() ? 0 : 0x80 | screenBits)).append('\0').append('\0');
+    if (!screenColours.isEmpty())
+        putColours(out, screenColours, screenBits);
+    for (const GifFrame &f : frames) {
+        if (f.transparentIndex >= 0)
+            out.append("\x21\xF9\x04\x01\0\0", 6).append(char(f.transparentIndex)).append('\0');
+        out.append(',');
+        put16(out, quint16(f.rect.x()));
+        put16(out, quint16(f.rect.y()));
+        put16(out, quint16(f.rect.width()));
+        put16(out, quint16(f.rect.height()));
+        const int bits = sizeBitsFor(f.colours.isEmpty() ? screenColours : f.colours);
+        out.append(char((f.colours.isEmpty() ? 0 : 0x80 | bits) | (f.interlaced ? 0x40 : 0)));
+        if (!f.colours.isEmpty())
+            putColours(out, f.colours, bits);
+        QList<int> rows;
+        if (f.interlaced) {
+            for (const auto &[start, step] : {std::pair(0, 8), std::pair(4, 8), std::pair(2, 4), std::pair(1, 2)})
+                for (int y = start; y < f.rect.height(); y += step)
+                    rows.append(y);
+        } else {
+            for (int y = 0; y < f.rect.height(); ++y)
+                rows.append(y);
+        }
+        const int minimum = std::max(2, bits + 1);
+        const int clear = 1 << minimum, width = minimum + 1;
+        QByteArray codes;
+        quint32 accumulator = 0;
+        int held = 0;
+        const auto put = [&](int code) {
+            accumulator |= quint32(code) << held;
+            for (held += width; held >= 8; held -= 8) {
+                codes.append(char(accumulator & 0xFF));
+                accumulator >>= 8;
+            }
+        };
+        int n = 0;
+        for (int y : rows)
+            for (int x = 0; x < f.rect.width(); ++x) {
+                if (n++ % 2 == 0)
+                    put(clear);
+                put(f.index(x, y));
+            }
+        put(clear + 1);
+        if (held > 0)
+            codes.append(char(accumulator & 0xFF));
+        out.append(char(minimum));
+        for (qsizetype at = 0; at < codes.size(); at += 255) {
+            const QByteArray block = codes.mid(at, 255);
+            out.append(char(block.size())).append(block);
+        }
+        out.append('\0');
+    }
+    return out.append(';');
+}
+
 IconPicture filledIcon(int size, int bitCount, quint32 value)
 {
     IconPicture p;
@@ -126,6 +216,8 @@ private slots:
     void damagedFilesShowOnlyWhatTheyHold_data();
     void damagedFilesShowOnlyWhatTheyHold();
     void cutGifShowsOnlyWhatItHolds();
+    void gifFirstFrameOnItsScreen_data();
+    void gifFirstFrameOnItsScreen();
     void jpegScanLimit_data();
     void jpegScanLimit();
     void tellsBeforeALongDecode_data();
@@ -535,6 +627,71 @@ void TestPictureLoader::cutGifShowsOnlyWhatItHolds()
             const QRgb p = loaded.picture.pixel(x, y);
             QVERIFY2(p == colours[index(x, y)] || p == Grey, qPrintable(QStringLiteral("(%1, %2)").arg(x).arg(y)));
         }
+}
+
+void TestPictureLoader::gifFirstFrameOnItsScreen_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QImage>("expected");
+
+    const QList<QRgb> screen = {qRgb(255, 255, 0), qRgb(0, 255, 255)};
+    const QList<QRgb> own = {qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255), qRgb(255, 0, 255)};
+    const auto stripes = [](int x, int y) { return (x + 2 * y) % 4; };
+    const auto inFrame = [&](QRect r, const QList<QRgb> &colours, int transparent = -1) {
+        return [=](int x, int y) {
+            if (!r.contains(x, y))
+                return Grey;
+            const int i = stripes(x - r.x(), y - r.y());
+            return i == transparent || i >= colours.size() ? Grey : colours[i];
+        };
+    };
+    {
+        // Qt 6.4.2 filled the rest of the screen from the frame's colours
+        // before it had read them: memory the file never held.
+        const QRect r(4, 3, 8, 6);
+        QTest::newRow("frame smaller than the screen, with colours of its own")
+            << gifOf({16, 12}, screen, {{r, own, stripes}}) << imageOf(16, 12, inFrame(r, own));
+    }
+    {
+        const QRect r(0, 0, 7, 11);
+        QTest::newRow("interlaced") << gifOf({7, 11}, own, {{r, {}, stripes, true}}) << imageOf(7, 11, inFrame(r, own));
+    }
+    {
+        const QRect r(0, 0, 6, 6);
+        QTest::newRow("transparent index")
+            << gifOf({6, 6}, own, {{r, {}, stripes, false, 2}}) << imageOf(6, 6, inFrame(r, own, 2));
+    }
+    {
+        const QRect r(0, 0, 6, 6);
+        const GifFrame second{r, {qRgb(1, 2, 3), qRgb(4, 5, 6)}, [](int, int) { return 1; }};
+        QTest::newRow("only the first frame")
+            << gifOf({6, 6}, own, {{r, {}, stripes}, second}) << imageOf(6, 6, inFrame(r, own));
+    }
+    {
+        const QRect r(10, 8, 10, 10);
+        QTest::newRow("frame reaching beyond the screen")
+            << gifOf({16, 12}, own, {{r, {}, stripes}}) << imageOf(16, 12, inFrame(r, own));
+    }
+    {
+        const QRect r(2, 1, 5, 4);
+        QTest::newRow("screen of no size: the frame's")
+            << gifOf({0, 0}, own, {{r, {}, stripes}}) << imageOf(7, 5, inFrame(r, own));
+    }
+    {
+        const QRect r(0, 0, 5, 5);
+        QTest::newRow("no colours at all") << gifOf({5, 5}, {}, {{r, {}, stripes}}) << imageOf(5, 5, inFrame(r, {}));
+    }
+}
+
+void TestPictureLoader::gifFirstFrameOnItsScreen()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QImage, expected);
+    const QString path = m_dir.filePath(QStringLiteral("frames.gif"));
+    QVERIFY(writeBytes(path, bytes));
+    const LoadedPicture loaded = loadTwice(path);
+    QVERIFY2(loaded, qPrintable(loaded.reason));
+    QCOMPARE(loaded.picture, expected);
 }
 
 void TestPictureLoader::jpegScanLimit_data()
