@@ -13,6 +13,8 @@ Decoded decodeOther(DecodeJob &job)
     job.notice.before(takesLong(size.width(), size.height()));
     QImage image;
     if (!job.reader->read(&image) || image.isNull()) {
+        // Whatever the reader got of the picture goes before the memory is
+        // looked for.
         image = QImage();
         job.reader.reset();
         const bool memory = size.isValid() && memoryRunsOutFor(size.width(), size.height());
