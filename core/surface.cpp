@@ -1,5 +1,7 @@
 #include "core/surface.h"
 
+#include "core/imagememory.h"
+
 #include <QPainter>
 
 #include <algorithm>
@@ -135,7 +137,7 @@ bool Surface::placePicture(const QImage &picture)
     if (size == m_raster.size() && m_raster.isDetached() && cannotFail) {
         paintBackground(m_raster, picture);
     } else {
-        QImage raster(size, QImage::Format_RGB32);
+        QImage raster = zeroedImage(size, QImage::Format_RGB32);
         if (raster.isNull())
             return false;
         paintBackground(raster, picture);

@@ -1,5 +1,7 @@
 #include "files/bitmapformat.h"
 
+#include "core/imagememory.h"
+
 #include "files/bandconvert.h"
 #include "files/checkedsize.h"
 #include "files/loadreasons.h"
@@ -20,23 +22,6 @@ namespace {
 const uchar *at(QByteArrayView b, qsizetype offset)
 {
     return reinterpret_cast<const uchar *>(b.data()) + offset;
-}
-
-// An image whose pixels all start as 0. Memory from calloc() comes zeroed,
-// for a big picture straight from the system, with no pass over it.
-QImage zeroedImage(QSize size, QImage::Format format)
-{
-    const int depth = QImage::toPixelFormat(format).bitsPerPixel();
-    const std::optional<qint64> bits = checkedProduct(size.width(), depth);
-    const qint64 bytesPerLine = bits ? (*bits + 31) / 32 * 4 : 0;
-    const std::optional<qint64> bytes = checkedProduct(bytesPerLine, size.height());
-    if (size.isEmpty() || !bytes || *bytes > INT_MAX)
-        return QImage();
-    void *data = std::calloc(size_t(*bytes), 1);
-    if (!data)
-        return QImage();
-    return QImage(static_cast<uchar *>(data), size.width(), size.height(), qsizetype(bytesPerLine), format, std::free,
-                  data);
 }
 
 struct FilledRead
@@ -95,7 +80,7 @@ Decoded readRunLengthBitmap(PictureFile &file, const QByteArray &kind, QSize siz
         return {QImage(), ones.reason};
     if (ones.image.format() != QImage::Format_Indexed8 || zeros.image.format() != QImage::Format_Indexed8)
         return {QImage(), loadreason::damaged()};
-    QImage out(size, QImage::Format_ARGB32);
+    QImage out = zeroedImage(size, QImage::Format_ARGB32);
     if (out.isNull())
         return {QImage(), outOfMemoryReason()};
     uchar *outBits = out.bits();

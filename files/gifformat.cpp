@@ -1,5 +1,7 @@
 #include "files/gifformat.h"
 
+#include "core/imagememory.h"
+
 #include "files/blockcursor.h"
 #include "files/checkedsize.h"
 #include "files/loadreasons.h"
@@ -213,10 +215,9 @@ GifPicture decodeGifFrame(const ByteSource &file, const std::function<void(bool 
     if (beforeDecode)
         beforeDecode(takesLong(width, height));
 
-    QImage image(int(width), int(height), QImage::Format_ARGB32);
+    QImage image = zeroedImage(QSize(int(width), int(height)), QImage::Format_ARGB32); // transparent
     if (image.isNull())
         return {QImage(), outOfMemoryReason()};
-    image.fill(0);
     const ColorMapObject *map = frame.ColorMap ? frame.ColorMap : gif->SColorMap;
     QRgb colours[256] = {}; // 0: transparent
     for (int i = 0; map && i < std::min(map->ColorCount, 256); ++i) {

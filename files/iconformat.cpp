@@ -1,5 +1,7 @@
 #include "files/iconformat.h"
 
+#include "core/imagememory.h"
+
 #include "files/checkedsize.h"
 #include "files/loadreasons.h"
 #include "files/outofmemory.h"
@@ -73,7 +75,7 @@ IconImage decodeBitmapImage(QByteArrayView bytes, const IconEntry &entry)
 {
     const int w = int(entry.width), h = int(entry.height);
     const int bits = entry.bitCount;
-    QImage image(w, h, QImage::Format_ARGB32);
+    QImage image = zeroedImage(QSize(w, h), QImage::Format_ARGB32);
     if (image.isNull())
         return {QImage(), outOfMemoryReason()};
     QRgb colours[256];

@@ -1,6 +1,7 @@
 #include "files/pictureloader.h"
 
 #include "core/color.h"
+#include "core/imagememory.h"
 #include "files/bandconvert.h"
 #include "files/checkedsize.h"
 #include "files/loadreasons.h"
@@ -62,12 +63,17 @@ QImage opaqueOverTransparentColor(QImage image)
         uchar *bits = image.bits();
         for (int y = 0; y < image.height(); ++y) {
             QRgb *line = reinterpret_cast<QRgb *>(bits + y * image.bytesPerLine());
-            opaqueRow(line, line, width);
+            // Most rows are opaque already; looking costs less than writing.
+            QRgb all = 0xFF000000u;
+            for (int x = 0; x < width; ++x)
+                all &= line[x];
+            if (qAlpha(all) != 0xFF)
+                opaqueRow(line, line, width);
         }
         image.reinterpretAsFormat(QImage::Format_RGB32);
         return image;
     }
-    QImage out(image.size(), QImage::Format_RGB32);
+    QImage out = zeroedImage(image.size(), QImage::Format_RGB32);
     if (out.isNull())
         return out;
     uchar *bits = out.bits();
