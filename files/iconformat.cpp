@@ -67,7 +67,9 @@ qint64 pngImageBytesAtMost(qint64 w, qint64 h)
     if (w <= 0 || h <= 0 || w > INT_MAX || h > INT_MAX)
         return limit;
     const std::optional<qint64> raw = checkedProduct(w * 8 + 1, h);
-    return std::min(raw ? *raw + *raw / 64 + (1 << 20) : limit, limit);
+    if (!raw || *raw >= limit)
+        return limit;
+    return std::min(*raw + *raw / 64 + (1 << 20), limit);
 }
 
 // `bytes` hold all of the image; its size and depth have been checked.
