@@ -13,6 +13,7 @@ build="$here/build"
 packages=(
     g++ cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev libxcb-damage0-dev
+    libgif-dev
     libbenchmark-dev
     fonts-noto-cjk fonts-ipafont-gothic
     qt6-translations-l10n

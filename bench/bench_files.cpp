@@ -5,9 +5,11 @@
 #include "ratioreport.h"
 
 #include "core/editorsurfaces.h"
+#include "core/prompts.h"
 #include "core/rebuildviews.h"
 #include "core/surface.h"
 #include "files/bitmapfile.h"
+#include "files/filecommands.h"
 #include "files/iconfile.h"
 #include "files/pictureloader.h"
 
@@ -24,6 +26,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
+#include <utility>
 
 #include <unistd.h>
 
@@ -126,6 +130,45 @@ void openPicture(benchmark::State &state, const QString &path)
     setFileBytes(state, path);
 }
 
+// Answers every open dialog with one path and says nothing.
+class OpenPath : public Prompts
+{
+public:
+    explicit OpenPath(QString path)
+        : m_path(std::move(path))
+    {
+    }
+    std::optional<QString> openFileName(FileDialogState &) override { return m_path; }
+    std::optional<QString> saveFileName(FileDialogState &) override { return std::nullopt; }
+    void message(const QString &, MessageIcon) override { failed = true; }
+    void showBusy(bool) override {}
+    bool failed = false;
+
+private:
+    QString m_path;
+};
+
+// The whole Open command (loader, placing the picture, RebuildViews), each
+// time into surfaces of their start-up size, as the first Open of a big
+// picture meets them.
+void openCommand(benchmark::State &state, const QString &path)
+{
+    OpenPath prompts(path);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto surfaces = std::make_unique<EditorSurfaces>();
+        FileCommands commands(*surfaces, prompts, folder().path());
+        state.ResumeTiming();
+        if (commands.open() != FileCommands::Result::Done || prompts.failed)
+            state.SkipWithError("the picture did not open");
+        benchmark::DoNotOptimize(surfaces->picMonitor.raster().constBits());
+        state.PauseTiming();
+        surfaces.reset();
+        state.ResumeTiming();
+    }
+    setFileBytes(state, path);
+}
+
 void BM_OpenBmp_QImageReader(benchmark::State &state)
 {
     readWithQt(state, bigBitmapFile());
@@ -133,6 +176,10 @@ void BM_OpenBmp_QImageReader(benchmark::State &state)
 void BM_OpenBmp_loadPicture(benchmark::State &state)
 {
     openPicture(state, bigBitmapFile());
+}
+void BM_OpenBmp_OpenCommand(benchmark::State &state)
+{
+    openCommand(state, bigBitmapFile());
 }
 void BM_OpenPng_QImageReader(benchmark::State &state)
 {
@@ -144,6 +191,7 @@ void BM_OpenPng_loadPicture(benchmark::State &state)
 }
 BENCHMARK(BM_OpenBmp_QImageReader)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenBmp_loadPicture)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenBmp_OpenCommand)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenPng_QImageReader)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenPng_loadPicture)->Unit(benchmark::kMillisecond);
 
@@ -355,6 +403,8 @@ int main(int argc, char **argv)
         argc, argv,
         {
             {"Open 4096x4096 BMP", "BM_OpenBmp_loadPicture", "BM_OpenBmp_QImageReader", 1.2},
+            {"Open command 4096x4096 BMP", "BM_OpenBmp_OpenCommand", "BM_OpenBmp_QImageReader", 0},
+            {"Open command vs loadPicture", "BM_OpenBmp_OpenCommand", "BM_OpenBmp_loadPicture", 0},
             {"Open 4096x4096 PNG", "BM_OpenPng_loadPicture", "BM_OpenPng_QImageReader", 1.2},
             {"WriteBitmapFile 4096x4096", "BM_SaveBmp_WriteBitmapFile", "BM_SaveBmp_PlainWrite", 2.0},
             {"atomic save of the same bytes", "BM_SaveBmp_AtomicWrite", "BM_SaveBmp_PlainWrite", 0},

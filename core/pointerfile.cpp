@@ -1,13 +1,15 @@
 #include "core/pointerfile.h"
 
 #include "core/icondirectory.h"
+#include "files/iconformat.h"
+#include "files/picturefile.h"
 #include "installlayout.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QImageReader>
+
+#include <memory>
+#include <new>
 
 namespace dotwren {
 
@@ -24,29 +26,52 @@ QStringList pointerFileCandidates(const QString &programFolder)
     return {pointerFilePath(), QDir::cleanPath(QDir(dataFolder).filePath(pointerFilePath()))};
 }
 
-std::optional<CursorPicture> readCursorFile(const QString &path)
+namespace {
+
+// Through the guards of Open: only the directory and the first image are
+// read, and an image that shows what the file does not hold is refused.
+std::optional<CursorPicture> readCursor(const ByteSource &source)
 {
-    // Only a plain file: opening a FIFO would stall the press that asked for it.
-    if (!QFileInfo(path).isFile())
-        return std::nullopt;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    // A cursor is small; anything large is not one of ours.
-    const QByteArray bytes = file.read(1 << 20);
-    const std::optional<IconDirectory> directory = readIconDirectory(bytes);
+    QString reason;
+    const std::optional<IconDirectory> directory = loadIconDirectory(source, reason);
     if (!directory || directory->type != IconDirectory::Cursor)
         return std::nullopt;
-    const QPoint hotSpot = directory->entries.first().hotSpot();
-
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, "cur");
-    QImage image = reader.read();
-    if (image.isNull())
+    const QList<IconEntry> entries = describeIconEntries(*directory, source, reason);
+    if (entries.isEmpty())
         return std::nullopt;
-    return CursorPicture{image, hotSpot};
+    // The first image, whose hot spot the directory gives. A pointer larger
+    // than any the desktop shows would only break the connection to it.
+    const IconEntry &first = entries.first();
+    if (first.width <= 0 || first.height <= 0 || first.width > MaxPointerSide || first.height > MaxPointerSide)
+        return std::nullopt;
+    IconImage image = decodeIconEntry(source, first);
+    if (image.image.isNull())
+        return std::nullopt;
+    return CursorPicture{std::move(image.image), directory->entries.first().hotSpot()};
+}
+
+} // namespace
+
+std::optional<CursorPicture> readCursorFile(const QString &path)
+{
+    try {
+        // The built-in hand is a resource of the program's own.
+        if (path.startsWith(QLatin1Char(':'))) {
+            QFile resource(path);
+            if (!resource.open(QIODevice::ReadOnly))
+                return std::nullopt;
+            const QByteArray bytes = resource.readAll();
+            return readCursor(ByteArraySource(bytes));
+        }
+        // Only a plain file: opening a FIFO would stall the press that asked for it.
+        QString reason;
+        const std::unique_ptr<PictureFile> file = PictureFile::open(path, reason);
+        if (!file)
+            return std::nullopt;
+        return readCursor(*file);
+    } catch (const std::bad_alloc &) {
+        return std::nullopt;
+    }
 }
 
 std::optional<CursorPicture> readFirstCursorFile(const QStringList &paths)

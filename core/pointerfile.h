@@ -22,14 +22,20 @@ QString pointerFilePath();
 /// installation still finds its own copy.
 QStringList pointerFileCandidates(const QString &programFolder);
 
+/// Larger than any pointer a desktop shows; X refuses the request that would
+/// make one much larger, and the program loses its connection.
+inline constexpr int MaxPointerSide = 256;
+
 struct CursorPicture
 {
     QImage image;
     QPoint hotSpot;
 };
 
-/// Reads the first image and its hot spot from a cursor file, or nothing when
-/// the file is missing or is not a cursor.
+/// Reads the first image and its hot spot from a cursor file, with the guards
+/// of Open, or nothing when the file is missing, is not a cursor, is damaged
+/// or its first image is larger than MaxPointerSide either way. A path that
+/// starts with ':' names one of the program's resources.
 std::optional<CursorPicture> readCursorFile(const QString &path);
 
 /// The first of `paths` that reads as a cursor, or nothing when none does.

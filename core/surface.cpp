@@ -1,8 +1,11 @@
 #include "core/surface.h"
 
+#include "core/imagememory.h"
+
 #include <QPainter>
 
 #include <algorithm>
+#include <cstring>
 
 namespace dotwren {
 
@@ -89,21 +92,60 @@ void Surface::setBackColor(Color c)
 
 void Surface::clear()
 {
-    m_raster.fill(toQRgb(m_backColor));
-    if (!m_background.isNull()) {
-        QPainter p(&m_raster);
-        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        p.drawImage(0, 0, m_background);
-    }
+    paintBackground(m_raster, m_background);
     changed(m_raster.rect());
 }
 
-void Surface::placePicture(const QImage &picture)
+// The back colour, with `picture` over it. Qt 6.4.2 splits a drawImage() of
+// 96 rows or more over its thread pool and waits for every part, for ever
+// when a pool thread cannot start; so a picture with transparency goes on in
+// bands of fewer rows, each painted on the calling thread. An opaque picture
+// is copied row by row.
+void Surface::paintBackground(QImage &raster, const QImage &picture) const
 {
+    const QRect covered = picture.rect() & raster.rect();
+    const bool opaque = picture.format() == QImage::Format_RGB32;
+    if (!opaque || covered != raster.rect())
+        raster.fill(toQRgb(m_backColor));
+    if (covered.isEmpty())
+        return;
+    uchar *bits = raster.bits();
+    const qsizetype stride = raster.bytesPerLine();
+    if (opaque) {
+        const size_t rowBytes = size_t(covered.width()) * sizeof(QRgb);
+        for (int y = 0; y < covered.height(); ++y)
+            std::memcpy(bits + y * stride, picture.constScanLine(y), rowBytes);
+        return;
+    }
+    constexpr int BandRows = 64;
+    for (int top = 0; top < covered.height(); top += BandRows) {
+        const int rows = std::min(BandRows, covered.height() - top);
+        QImage band(bits + top * stride, raster.width(), rows, stride, raster.format());
+        QPainter p(&band);
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        p.drawImage(QPoint(0, 0), picture, QRect(0, top, covered.width(), rows));
+    }
+}
+
+bool Surface::placePicture(const QImage &picture)
+{
+    const QSize size = autoSize() && !picture.isNull() ? picture.size() : m_raster.size();
+    // Filling the raster and copying an opaque picture into it cannot fail,
+    // so those happen in place; a picture with transparency is painted on a
+    // raster of its own, which takes the place of the old one only when done.
+    const bool cannotFail = picture.isNull() || picture.format() == QImage::Format_RGB32;
+    if (size == m_raster.size() && m_raster.isDetached() && cannotFail) {
+        paintBackground(m_raster, picture);
+    } else {
+        QImage raster = zeroedImage(size, QImage::Format_RGB32);
+        if (raster.isNull())
+            return false;
+        paintBackground(raster, picture);
+        m_raster = std::move(raster);
+    }
     m_background = picture;
-    if (autoSize() && !picture.isNull() && picture.size() != m_raster.size())
-        m_raster = QImage(picture.size(), QImage::Format_RGB32);
-    clear();
+    changed(m_raster.rect());
+    return true;
 }
 
 } // namespace dotwren

@@ -63,8 +63,10 @@ public:
     void clear();
     /// Makes `picture` the background (a null image removes it) and clears.
     /// An auto-sizing surface takes the size of a picture that is not null.
-    /// Transparent parts of the picture show the back colour.
-    void placePicture(const QImage &picture);
+    /// Transparent parts of the picture show the back colour. All of that, or
+    /// when there is no memory for the raster it needs, nothing: false then,
+    /// and the surface is as it was.
+    bool placePicture(const QImage &picture);
 
     /// Background and drawings together, at the surface's size.
     const QImage &raster() const { return m_raster; }
@@ -74,6 +76,7 @@ public:
 
 private:
     void changed(const QRect &r);
+    void paintBackground(QImage &raster, const QImage &picture) const;
     void fillClipped(const QRect &r, Color c);
 
     QImage m_raster;

@@ -5,12 +5,14 @@
 #include "files/bitmapfile.h"
 #include "files/filefilters.h"
 #include "files/iconfile.h"
+#include "files/outofmemory.h"
 #include "files/overwriteformat.h"
 #include "files/pictureloader.h"
 
 #include <QDir>
 #include <QScopeGuard>
 
+#include <new>
 #include <utility>
 
 namespace dotwren {
@@ -62,19 +64,30 @@ FileCommands::Result FileCommands::open()
             m_prompts.showBusy(false);
     };
     const auto endBusyOnReturn = qScopeGuard(endBusy);
-    const LoadedPicture loaded = loadPicture(*chosen, [&] {
-        m_prompts.showBusy(true);
-        busy = true;
-    });
-    if (!loaded) {
+    bool placed = false;
+    QString reason;
+    try {
+        const LoadedPicture loaded = loadPicture(*chosen, [&] {
+            m_prompts.showBusy(true);
+            busy = true;
+        });
+        reason = loaded.reason;
+        // A picture that does not fit would leave a blank image under the
+        // file's name, which the next overwrite save would write over it.
+        placed = loaded && m_surfaces.picMonitor.placePicture(loaded.picture);
+        if (loaded && !placed)
+            reason = outOfMemoryReason();
+    } catch (const std::bad_alloc &) {
+        reason = outOfMemoryReason();
+    }
+    if (!placed) {
         endBusy();
-        m_prompts.message(QStringLiteral("ファイルを開けませんでした。\n\n%1\n\n%2")
-                              .arg(QDir::toNativeSeparators(*chosen), loaded.reason),
-                          MessageIcon::Warning);
+        m_prompts.message(
+            QStringLiteral("ファイルを開けませんでした。\n\n%1\n\n%2").arg(QDir::toNativeSeparators(*chosen), reason),
+            MessageIcon::Warning);
         return Result::Failed;
     }
     m_filePath = *chosen;
-    m_surfaces.picMonitor.placePicture(loaded.picture);
     RebuildViews(m_surfaces);
     return Result::Done;
 }

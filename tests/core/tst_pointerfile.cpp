@@ -3,10 +3,12 @@
 // then shows the built-in hand).
 
 #include "core/pointerfile.h"
+#include "files/filefixtures.h"
 #include "installlayout.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -49,6 +51,32 @@ bool place(const QString &folder, Holds holds, QPoint hotSpot)
     return !bytes.isEmpty() && file.write(bytes) == bytes.size();
 }
 
+/// An icon file made a cursor with its hot spot at (1, 2).
+QByteArray asCursor(QByteArray bytes)
+{
+    bytes[2] = 2; // idType
+    bytes[10] = 1;
+    bytes[11] = 0;
+    bytes[12] = 2;
+    bytes[13] = 0;
+    return bytes;
+}
+
+fixtures::IconPicture square(int side, int bitCount)
+{
+    fixtures::IconPicture p;
+    p.width = p.height = side;
+    p.bitCount = bitCount;
+    p.value = [bitCount](int x, int y) { return bitCount ? quint32((x + y) % 16) : qRgba(x, y, 7, 255); };
+    p.masked = [](int x, int) { return x < 2; };
+    return p;
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    return QDir().mkpath(QFileInfo(path).path()) && fixtures::writeBytes(path, bytes);
+}
+
 const QPoint WorkingHotSpot(3, 4);
 const QPoint InstalledHotSpot(5, 6);
 
@@ -63,6 +91,8 @@ private slots:
     void lookup_data();
     void lookup();
     void relativePathIsResolvedWhenRead();
+    void brokenOrHugeFilesArePassedOver_data();
+    void brokenOrHugeFilesArePassedOver();
 
 private:
     QString m_startFolder;
@@ -141,6 +171,53 @@ void TestPointerFile::relativePathIsResolvedWhenRead()
     const std::optional<CursorPicture> picture = readFirstCursorFile(candidates);
     QVERIFY(picture);
     QCOMPARE(picture->hotSpot, WorkingHotSpot);
+}
+
+void TestPointerFile::brokenOrHugeFilesArePassedOver_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QSize>("readAs"); // empty: passed over
+
+    QTest::newRow("256x256, as large as a pointer can be")
+        << asCursor(fixtures::iconFile({square(256, 4)})) << QSize(256, 256);
+    QTest::newRow("24 bits, its mask applied") << asCursor(fixtures::iconFile({square(32, 24)})) << QSize(32, 32);
+    QByteArray negative = asCursor(fixtures::iconFile({square(32, 4)}));
+    for (int i = 0; i < 4; ++i)
+        negative[22 + 32 + i] = "\x00\x40\xFF\xFF"[i]; // biClrUsed 0xFFFF4000
+    QTest::newRow("4 bits, a colour count that reads as negative") << negative << QSize();
+    QTest::newRow("16x16 cut short") << asCursor(fixtures::iconFile({square(16, 4)})).chopped(10) << QSize();
+    QTest::newRow("a PNG image of 2100x2100") << asCursor(fixtures::iconFile({square(2100, 0)})) << QSize();
+    fixtures::IconPicture wide = square(257, 4);
+    wide.directoryWidth = 0; // the width from the image's header
+    QTest::newRow("257 pixels wide") << asCursor(fixtures::iconFile({wide})) << QSize();
+}
+
+// What would show memory the file never held, or what X cannot show, is
+// passed over like a broken file: the next place is tried.
+void TestPointerFile::brokenOrHugeFilesArePassedOver()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QSize, readAs);
+
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QString programFolder = QDir(root.path()).filePath(QStringLiteral("bin"));
+    const QString dataFolder = QDir(programFolder).filePath(QString::fromLatin1(installlayout::dataFolderFromProgram));
+    QVERIFY(writeFile(QDir(root.path()).filePath(pointerFilePath()), bytes));
+    QVERIFY(place(dataFolder, Holds::Good, InstalledHotSpot));
+    QVERIFY(QDir::setCurrent(root.path()));
+
+    const std::optional<CursorPicture> picture = readFirstCursorFile(pointerFileCandidates(programFolder));
+    QVERIFY(picture);
+    if (readAs.isEmpty()) {
+        QCOMPARE(picture->hotSpot, InstalledHotSpot);
+        return;
+    }
+    QCOMPARE(picture->hotSpot, QPoint(1, 2));
+    QCOMPARE(picture->image.size(), readAs);
+    // The mask's first two columns are see-through, the rest is not.
+    QCOMPARE(qAlpha(picture->image.pixel(1, 5)), 0);
+    QCOMPARE(qAlpha(picture->image.pixel(2, 5)), 255);
 }
 
 QTEST_GUILESS_MAIN(TestPointerFile)

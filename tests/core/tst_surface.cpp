@@ -2,14 +2,82 @@
 #include "support/recordingwatcher.h"
 
 #include <QColor>
+#include <QFile>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <optional>
+#include <sys/resource.h>
 
 using namespace dotwren;
 
 namespace {
 constexpr Color Black = rgbColor(0, 0, 0);
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool AddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool AddressSanitizer = true;
+#else
+constexpr bool AddressSanitizer = false;
+#endif
+#else
+constexpr bool AddressSanitizer = false;
+#endif
+
+long vmSizeKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmSize:"))
+            return line.mid(7).trimmed().split(' ').first().toLong();
+    }
+    return -1;
 }
+
+/// Keeps the address space to what the process holds now and `extraMb` more
+/// while it lives.
+class AddressSpaceLimit
+{
+public:
+    explicit AddressSpaceLimit(long extraMb)
+    {
+        rlimit limit;
+        const long size = vmSizeKb();
+        if (size < 0 || getrlimit(RLIMIT_AS, &limit) != 0)
+            return;
+        m_before = limit.rlim_cur;
+        limit.rlim_cur = rlim_t(size + extraMb * 1024) * 1024;
+        if (setrlimit(RLIMIT_AS, &limit) != 0)
+            m_before.reset();
+    }
+    ~AddressSpaceLimit()
+    {
+        rlimit limit;
+        if (m_before && getrlimit(RLIMIT_AS, &limit) == 0) {
+            limit.rlim_cur = *m_before;
+            setrlimit(RLIMIT_AS, &limit);
+        }
+    }
+    bool isSet() const { return m_before.has_value(); }
+
+private:
+    std::optional<rlim_t> m_before;
+};
+
+QImage translucentGradient(int w, int h)
+{
+    QImage image(w, h, QImage::Format_ARGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            image.setPixel(x, y, qRgba(x & 255, y & 255, 77, (x * 3 + y) & 255));
+    return image;
+}
+} // namespace
 
 class TestSurface : public QObject
 {
@@ -25,6 +93,10 @@ private slots:
     void placePicture_data();
     void placePicture();
     void clearKeepsTheBackgroundPicture();
+    void tallTranslucentPictureShowsAsPainted_data();
+    void tallTranslucentPictureShowsAsPainted();
+    void placingWithoutMemoryChangesNothing_data();
+    void placingWithoutMemoryChangesNothing();
     void watcherGetsTheTouchedRectangle();
     void watcherIsToldWhenTheSurfaceGoes();
     void aCopyIsWatchedByNobody();
@@ -182,6 +254,86 @@ void TestSurface::clearKeepsTheBackgroundPicture()
     s.placePicture(QImage()); // removes the picture, keeps the size
     QCOMPARE(s.size(), QSize(4, 4));
     QCOMPARE(s.readPixel(0, 0), TransparentColor);
+}
+
+void TestSurface::tallTranslucentPictureShowsAsPainted_data()
+{
+    QTest::addColumn<QSize>("surfaceSize");
+    QTest::addColumn<bool>("autoSize");
+    QTest::addColumn<QSize>("pictureSize");
+    // Painted a band of rows at a time: its edges must not show.
+    QTest::newRow("taller than a band, auto-size") << QSize(32, 32) << true << QSize(300, 257);
+    QTest::newRow("larger than a fixed surface") << QSize(200, 130) << false << QSize(300, 257);
+    QTest::newRow("smaller than a fixed surface") << QSize(200, 130) << false << QSize(50, 100);
+}
+
+void TestSurface::tallTranslucentPictureShowsAsPainted()
+{
+    QFETCH(QSize, surfaceSize);
+    QFETCH(bool, autoSize);
+    QFETCH(QSize, pictureSize);
+    const QImage picture = translucentGradient(pictureSize.width(), pictureSize.height());
+    Surface s(surfaceSize, TransparentColor, autoSize ? Surface::Sizing::AutoSize : Surface::Sizing::Fixed);
+    QVERIFY(s.placePicture(picture));
+    QImage expected(autoSize ? pictureSize : surfaceSize, QImage::Format_RGB32);
+    expected.fill(toQRgb(TransparentColor));
+    {
+        QPainter p(&expected);
+        p.drawImage(0, 0, picture);
+    }
+    QCOMPARE(s.raster(), expected);
+    s.setPixel(0, 0, Black);
+    s.clear();
+    QCOMPARE(s.raster(), expected);
+}
+
+void TestSurface::placingWithoutMemoryChangesNothing_data()
+{
+    QTest::addColumn<QImage::Format>("format");
+    QTest::addColumn<QSize>("size");
+    // 64 MB of pixels, in a process allowed 16 MB more than it holds.
+    QTest::newRow("opaque, of another size") << QImage::Format_RGB32 << QSize(4096, 4096);
+    QTest::newRow("with alpha, of the same size") << QImage::Format_ARGB32 << QSize(4096, 4096);
+}
+
+// A raster that cannot be had leaves everything as it was: the old picture,
+// the drawings and the size, and the watcher hears of nothing.
+void TestSurface::placingWithoutMemoryChangesNothing()
+{
+    QFETCH(QImage::Format, format);
+    QFETCH(QSize, size);
+    if (AddressSanitizer)
+        QSKIP("AddressSanitizer reserves more address space than any limit here leaves.");
+
+    Surface s(QSize(32, 32), TransparentColor, Surface::Sizing::AutoSize);
+    QImage old(size == QSize(4096, 4096) && format == QImage::Format_ARGB32 ? size : QSize(8, 8), QImage::Format_RGB32);
+    old.fill(qRgb(0, 0, 255));
+    QVERIFY(s.placePicture(old));
+    s.setPixel(1, 1, Black);
+    const QImage before = s.raster().copy();
+    QImage picture(size, format);
+    QVERIFY(!picture.isNull());
+    picture.fill(qRgb(255, 0, 0));
+
+    RecordingWatcher watcher;
+    s.setWatcher(&watcher);
+    bool placed = true;
+    {
+        const AddressSpaceLimit limit(16);
+        QVERIFY(limit.isSet());
+        placed = s.placePicture(picture);
+    }
+    QVERIFY(!placed);
+    QCOMPARE(s.size(), before.size());
+    QCOMPARE(s.raster(), before);
+    QVERIFY(watcher.changed.isEmpty());
+    s.clear(); // the old picture is still the background
+    QCOMPARE(s.readPixel(1, 1), rgbColor(0, 0, 255));
+    s.setWatcher(nullptr);
+    // With the memory back, the same picture goes on whole.
+    QVERIFY(s.placePicture(picture));
+    QCOMPARE(s.size(), size);
+    QCOMPARE(s.readPixel(size.width() - 1, size.height() - 1), rgbColor(255, 0, 0));
 }
 
 void TestSurface::watcherGetsTheTouchedRectangle()

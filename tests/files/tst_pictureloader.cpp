@@ -97,6 +97,137 @@ QByteArray progressiveJpeg(int scans)
     return out + QByteArray("\xFF\xD9", 2);
 }
 
+// One frame of a GIF built by gifOf().
+struct GifFrame
+{
+    QRect rect;
+    QList<QRgb> colours; ///< its own colours; none: the screen's
+    std::function<int(int x, int y)> index;
+    bool interlaced = false;
+    int transparentIndex = -1;
+};
+
+void putColours(QByteArray &out, const QList<QRgb> &colours, int sizeBits)
+{
+    for (int i = 0; i < (2 << sizeBits); ++i) {
+        const QRgb c = i < colours.size() ? colours[i] : qRgb(0, 0, 0);
+        out.append(char(qRed(c))).append(char(qGreen(c))).append(char(qBlue(c)));
+    }
+}
+
+int sizeBitsFor(const QList<QRgb> &colours)
+{
+    int bits = 0;
+    while ((2 << bits) < colours.size())
+        ++bits;
+    return bits;
+}
+
+// A GIF of a screen and frames, coded without compression: a clear code
+// before every two pixels keeps the codes at their first width.
+QByteArray gifOf(QSize screen, const QList<QRgb> &screenColours, const QList<GifFrame> &frames)
+{
+    QByteArray out("GIF89a");
+    put16(out, quint16(screen.width()));
+    put16(out, quint16(screen.height()));
+    const int screenBits = sizeBitsFor(screenColours);
+    out.append(char(screenColours.isEmpty() ? 0 : 0x80 | screenBits)).append('\0').append('\0');
+    if (!screenColours.isEmpty())
+        putColours(out, screenColours, screenBits);
+    for (const GifFrame &f : frames) {
+        if (f.transparentIndex >= 0)
+            out.append("\x21\xF9\x04\x01\0\0", 6).append(char(f.transparentIndex)).append('\0');
+        out.append(',');
+        put16(out, quint16(f.rect.x()));
+        put16(out, quint16(f.rect.y()));
+        put16(out, quint16(f.rect.width()));
+        put16(out, quint16(f.rect.height()));
+        const int bits = sizeBitsFor(f.colours.isEmpty() ? screenColours : f.colours);
+        out.append(char((f.colours.isEmpty() ? 0 : 0x80 | bits) | (f.interlaced ? 0x40 : 0)));
+        if (!f.colours.isEmpty())
+            putColours(out, f.colours, bits);
+        QList<int> rows;
+        if (f.interlaced) {
+            for (const auto &[start, step] : {std::pair(0, 8), std::pair(4, 8), std::pair(2, 4), std::pair(1, 2)})
+                for (int y = start; y < f.rect.height(); y += step)
+                    rows.append(y);
+        } else {
+            for (int y = 0; y < f.rect.height(); ++y)
+                rows.append(y);
+        }
+        const int minimum = std::max(2, bits + 1);
+        const int clear = 1 << minimum, width = minimum + 1;
+        QByteArray codes;
+        quint32 accumulator = 0;
+        int held = 0;
+        const auto put = [&](int code) {
+            accumulator |= quint32(code) << held;
+            for (held += width; held >= 8; held -= 8) {
+                codes.append(char(accumulator & 0xFF));
+                accumulator >>= 8;
+            }
+        };
+        int n = 0;
+        for (int y : rows)
+            for (int x = 0; x < f.rect.width(); ++x) {
+                if (n++ % 2 == 0)
+                    put(clear);
+                put(f.index(x, y));
+            }
+        put(clear + 1);
+        if (held > 0)
+            codes.append(char(accumulator & 0xFF));
+        out.append(char(minimum));
+        for (qsizetype at = 0; at < codes.size(); at += 255) {
+            const QByteArray block = codes.mid(at, 255);
+            out.append(char(block.size())).append(block);
+        }
+        out.append('\0');
+    }
+    return out.append(';');
+}
+
+quint32 crc32(const QByteArray &bytes)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char c : bytes) {
+        crc ^= uchar(c);
+        for (int k = 0; k < 8; ++k)
+            crc = crc & 1 ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;
+    }
+    return ~crc;
+}
+
+QByteArray pngChunk(const char *type, const QByteArray &data)
+{
+    QByteArray out;
+    const quint32 length = quint32(data.size());
+    out.append(char(length >> 24)).append(char(length >> 16)).append(char(length >> 8)).append(char(length));
+    const QByteArray body = QByteArray(type) + data;
+    const quint32 crc = crc32(body);
+    return out + body + char(crc >> 24) + char(crc >> 16) + char(crc >> 8) + char(crc);
+}
+
+// A well-formed PNG of w x h whose pixel data holds only its first `rows`.
+QByteArray pngWithRows(const QImage &image, int rows)
+{
+    QByteArray header;
+    for (const int v : {image.width(), image.height()})
+        header.append(char(v >> 24)).append(char(v >> 16)).append(char(v >> 8)).append(char(v));
+    header.append("\x08\x02\x00\x00\x00", 5); // 8 bits, RGB
+    QByteArray raw;
+    for (int y = 0; y < rows; ++y) {
+        raw.append('\0'); // no filter
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            raw.append(char(qRed(p))).append(char(qGreen(p))).append(char(qBlue(p)));
+        }
+    }
+    const QByteArray zlib = qCompress(raw).mid(4); // without Qt's length in front
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header) + pngChunk("IDAT", zlib)
+        + pngChunk("IEND", {});
+}
+
 IconPicture filledIcon(int size, int bitCount, quint32 value)
 {
     IconPicture p;
@@ -126,6 +257,10 @@ private slots:
     void damagedFilesShowOnlyWhatTheyHold_data();
     void damagedFilesShowOnlyWhatTheyHold();
     void cutGifShowsOnlyWhatItHolds();
+    void cutFilesShowOnlyWhatTheyHold_data();
+    void cutFilesShowOnlyWhatTheyHold();
+    void gifFirstFrameOnItsScreen_data();
+    void gifFirstFrameOnItsScreen();
     void jpegScanLimit_data();
     void jpegScanLimit();
     void tellsBeforeALongDecode_data();
@@ -195,6 +330,12 @@ void TestPictureLoader::readsPictures_data()
         expected.setPixel(2, 0, qRgb(255, 0, 0));
         expected.setPixel(3, 0, qRgb(0, 255, 0));
         QTest::newRow("PNG with alpha, through all files") << encoded(alphaSteps(), "png") << "steps.png" << expected;
+    }
+    {
+        IconPicture png = filledIcon(32, 0, qRgba(0, 128, 0, 255));
+        // Only what a PNG image of its size can need is read.
+        QTest::newRow("PNG image whose directory claims 4 GB")
+            << withU32(iconFile({png}), 6 + 8, 0xFFFFFFFF) << "claims.ico" << filledImage(32, 32, rgbColor(0, 128, 0));
     }
     QTest::newRow("icon named .bmp: the content decides")
         << iconFile({filledIcon(32, 4, 9)}) << "really-an-icon.bmp" << filledImage(32, 32, rgbColor(0, 0, 255));
@@ -391,6 +532,23 @@ void TestPictureLoader::refusesBadInput_data()
         << withU32(ico, 22 + 32, 0xFFFF4000) << "negative.ico"
         << "壊れて";
     {
+        // Its pixel data stops after 12 of its 30 rows.
+        const QByteArray png = pngWithRows(patternImage(40, 30), 12);
+        QTest::newRow("PNG whose data ends early") << png << "early.png"
+                                                   << "壊れて";
+        QByteArray icon;
+        put16(icon, 0);
+        put16(icon, 1); // an icon
+        put16(icon, 1); // of one image
+        icon.append(char(40)).append(char(30)).append('\0').append('\0');
+        put16(icon, 1);
+        put16(icon, 32);
+        put32(icon, quint32(png.size()));
+        put32(icon, 22);
+        QTest::newRow("icon of a PNG whose data ends early") << icon + png << "early.ico"
+                                                             << "壊れて";
+    }
+    {
         QByteArray twoBits = ico;
         twoBits[22 + 14] = 2; // biBitCount: no reader for 2 bits a pixel
         QTest::newRow("icon of 2 bits a pixel") << twoBits << "two.ico"
@@ -535,6 +693,137 @@ void TestPictureLoader::cutGifShowsOnlyWhatItHolds()
             const QRgb p = loaded.picture.pixel(x, y);
             QVERIFY2(p == colours[index(x, y)] || p == Grey, qPrintable(QStringLiteral("(%1, %2)").arg(x).arg(y)));
         }
+}
+
+void TestPictureLoader::cutFilesShowOnlyWhatTheyHold_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QImage>("complete"); // what the whole file shows; null where that says nothing
+
+    // Qt 6.4.2's readers of these returned what they had of a file cut
+    // short, and the rest as the heap had it.
+    const QImage colour = patternImage(64, 48);
+    const struct
+    {
+        const char *kind;
+        QImage picture;
+        const char *format;
+        bool exact; ///< what a cut file shows is the whole file's pixels or nothing
+    } files[] = {
+        {"PNG", colour, "png", true},
+        {"PNG, grey", colour.convertToFormat(QImage::Format_Grayscale8), "png", true},
+        {"PNG, 256 colours", colour.convertToFormat(QImage::Format_Indexed8), "png", true},
+        {"PPM", colour, "ppm", true},
+        {"PGM", colour.convertToFormat(QImage::Format_Grayscale8), "pgm", true},
+        {"PBM", colour.convertToFormat(QImage::Format_Mono), "pbm", true},
+        {"XPM", colour.convertToFormat(QImage::Format_Indexed8), "xpm", true},
+        // A number cut short is read as the digits that are left.
+        {"XBM", colour.convertToFormat(QImage::Format_Mono), "xbm", false},
+        {"JPEG", colour, "jpeg", false},
+    };
+    for (const auto &f : files) {
+        const QByteArray whole = encoded(f.picture, f.format);
+        const QImage complete = f.exact ? QImage::fromData(whole, f.format).convertToFormat(QImage::Format_RGB32)
+                                        : QImage();
+        const QString name = QStringLiteral("cut.") + QLatin1String(f.format);
+        for (const int percent : {30, 60, 90})
+            QTest::addRow("%s cut at %d%%", f.kind, percent)
+                << whole.left(whole.size() * percent / 100) << name << complete;
+        QTest::addRow("%s without its last byte", f.kind) << whole.chopped(1) << name << complete;
+    }
+}
+
+// Opened or refused alike on two reads, and what opens shows the picture's
+// pixels or transparency, nothing else.
+void TestPictureLoader::cutFilesShowOnlyWhatTheyHold()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, name);
+    QFETCH(QImage, complete);
+
+    const QString path = m_dir.filePath(name);
+    QVERIFY(writeBytes(path, bytes));
+    heap::scribble(0x55);
+    const LoadedPicture first = loadPicture(path);
+    heap::scribble(0xAA);
+    const LoadedPicture second = loadPicture(path);
+    heap::stopScribbling();
+    QCOMPARE(second.reason, first.reason);
+    QCOMPARE(second.picture, first.picture);
+    if (!first || complete.isNull())
+        return;
+    QCOMPARE(first.picture.size(), complete.size());
+    for (int y = 0; y < complete.height(); ++y)
+        for (int x = 0; x < complete.width(); ++x) {
+            const QRgb p = first.picture.pixel(x, y);
+            QVERIFY2(p == Grey || p == complete.pixel(x, y), qPrintable(QStringLiteral("(%1, %2)").arg(x).arg(y)));
+        }
+}
+
+void TestPictureLoader::gifFirstFrameOnItsScreen_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QImage>("expected");
+
+    const QList<QRgb> screen = {qRgb(255, 255, 0), qRgb(0, 255, 255)};
+    const QList<QRgb> own = {qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255), qRgb(255, 0, 255)};
+    const auto stripes = [](int x, int y) { return (x + 2 * y) % 4; };
+    const auto inFrame = [&](QRect r, const QList<QRgb> &colours, int transparent = -1) {
+        return [=](int x, int y) {
+            if (!r.contains(x, y))
+                return Grey;
+            const int i = stripes(x - r.x(), y - r.y());
+            return i == transparent || i >= colours.size() ? Grey : colours[i];
+        };
+    };
+    {
+        // Qt 6.4.2 filled the rest of the screen from the frame's colours
+        // before it had read them: memory the file never held.
+        const QRect r(4, 3, 8, 6);
+        QTest::newRow("frame smaller than the screen, with colours of its own")
+            << gifOf({16, 12}, screen, {{r, own, stripes}}) << imageOf(16, 12, inFrame(r, own));
+    }
+    {
+        const QRect r(0, 0, 7, 11);
+        QTest::newRow("interlaced") << gifOf({7, 11}, own, {{r, {}, stripes, true}}) << imageOf(7, 11, inFrame(r, own));
+    }
+    {
+        const QRect r(0, 0, 6, 6);
+        QTest::newRow("transparent index")
+            << gifOf({6, 6}, own, {{r, {}, stripes, false, 2}}) << imageOf(6, 6, inFrame(r, own, 2));
+    }
+    {
+        const QRect r(0, 0, 6, 6);
+        const GifFrame second{r, {qRgb(1, 2, 3), qRgb(4, 5, 6)}, [](int, int) { return 1; }};
+        QTest::newRow("only the first frame")
+            << gifOf({6, 6}, own, {{r, {}, stripes}, second}) << imageOf(6, 6, inFrame(r, own));
+    }
+    {
+        const QRect r(10, 8, 10, 10);
+        QTest::newRow("frame reaching beyond the screen")
+            << gifOf({16, 12}, own, {{r, {}, stripes}}) << imageOf(16, 12, inFrame(r, own));
+    }
+    {
+        const QRect r(2, 1, 5, 4);
+        QTest::newRow("screen of no size: the frame's")
+            << gifOf({0, 0}, own, {{r, {}, stripes}}) << imageOf(7, 5, inFrame(r, own));
+    }
+    {
+        const QRect r(0, 0, 5, 5);
+        QTest::newRow("no colours at all") << gifOf({5, 5}, {}, {{r, {}, stripes}}) << imageOf(5, 5, inFrame(r, {}));
+    }
+}
+
+void TestPictureLoader::gifFirstFrameOnItsScreen()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QImage, expected);
+    const QString path = m_dir.filePath(QStringLiteral("frames.gif"));
+    QVERIFY(writeBytes(path, bytes));
+    const LoadedPicture loaded = loadTwice(path);
+    QVERIFY2(loaded, qPrintable(loaded.reason));
+    QCOMPARE(loaded.picture, expected);
 }
 
 void TestPictureLoader::jpegScanLimit_data()

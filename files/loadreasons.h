@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+namespace dotwren::loadreason {
+
+/// Why a picture file could not be opened, in Japanese, for the message box.
+QString notFound();
+QString nameTooLong();
+QString isFolder();
+/// A FIFO, a device or a socket.
+QString notRegularFile();
+QString empty();
+QString fileTooLarge(qint64 megabytes);
+QString unreadable(int error);
+QString notAPicture();
+QString damaged();
+QString cutShort();
+QString iconDamaged();
+QString tooLarge(qint64 width, qint64 height);
+QString tooManyScans(int scans);
+
+} // namespace dotwren::loadreason

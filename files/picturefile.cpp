@@ -1,0 +1,207 @@
+#include "files/picturefile.h"
+
+#include "files/checkedsize.h"
+#include "files/loadreasons.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace dotwren {
+
+namespace {
+
+// Every header the checks look at lies well within this many bytes.
+constexpr qint64 HeadBytes = 64 * 1024;
+
+/// A read-only device over a ByteSource for Qt's readers. They read a few
+/// bytes at a time, so it keeps one block of the source at hand. Unbuffered,
+/// like QBuffer, so pos() is where each read starts.
+class SourceDevice final : public QIODevice
+{
+public:
+    explicit SourceDevice(const ByteSource &source)
+        : m_source(source)
+    {
+    }
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return m_source.size(); }
+    bool open(OpenMode mode) override
+    {
+        m_block.truncate(0);
+        m_blockStart = 0;
+        return QIODevice::open(mode | QIODevice::Unbuffered);
+    }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        qint64 at = pos();
+        qint64 done = 0;
+        while (done < maxSize) {
+            if (at < m_blockStart || at >= m_blockStart + m_block.size()) {
+                // A large read goes straight into the caller's memory.
+                if (maxSize - done >= BlockBytes) {
+                    QString reason;
+                    const std::optional<qint64> n = m_source.readAt(at, data + done, maxSize - done, reason);
+                    if (!n)
+                        return done > 0 ? done : -1;
+                    return done + *n;
+                }
+                if (!fill(at))
+                    return done > 0 ? done : -1;
+                if (m_block.isEmpty())
+                    break;
+            }
+            const qint64 n = std::min(maxSize - done, m_blockStart + m_block.size() - at);
+            std::memcpy(data + done, m_block.constData() + (at - m_blockStart), size_t(n));
+            done += n;
+            at += n;
+        }
+        return done;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    static constexpr qint64 BlockBytes = 64 * 1024;
+
+    bool fill(qint64 at)
+    {
+        m_block.resize(BlockBytes);
+        QString reason;
+        const std::optional<qint64> n = m_source.readAt(at, m_block.data(), BlockBytes, reason);
+        if (!n) {
+            m_block.truncate(0);
+            return false;
+        }
+        m_block.truncate(qsizetype(*n));
+        m_blockStart = at;
+        return true;
+    }
+
+    const ByteSource &m_source;
+    QByteArray m_block;
+    qint64 m_blockStart = 0;
+};
+
+} // namespace
+
+std::unique_ptr<PictureFile> PictureFile::open(const QString &path, QString &reason)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st;
+    if (name.isEmpty() || ::stat(name.constData(), &st) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR || name.isEmpty())
+            reason = loadreason::notFound();
+        else if (errno == ENAMETOOLONG)
+            reason = loadreason::nameTooLong();
+        else
+            reason = loadreason::unreadable(errno);
+        return nullptr;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        reason = loadreason::isFolder();
+        return nullptr;
+    }
+    // A FIFO would wait for a writer, a device may never end.
+    if (!S_ISREG(st.st_mode)) {
+        reason = loadreason::notRegularFile();
+        return nullptr;
+    }
+
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        reason = loadreason::unreadable(errno);
+        return nullptr;
+    }
+    std::unique_ptr<PictureFile> file(new PictureFile(fd, 0));
+    if (::fstat(fd, &st) != 0) {
+        reason = loadreason::unreadable(errno);
+        return nullptr;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        reason = loadreason::notRegularFile();
+        return nullptr;
+    }
+    if (st.st_size == 0) {
+        reason = loadreason::empty();
+        return nullptr;
+    }
+    // No picture within the allocation limit needs a file much larger than
+    // its 32-bit pixels.
+    const qint64 limit = allocationLimitBytes();
+    if (limit > 0 && st.st_size > 2 * limit) {
+        reason = loadreason::fileTooLarge(st.st_size / (1024 * 1024));
+        return nullptr;
+    }
+    file->m_size = st.st_size;
+    if (!file->readHead(reason))
+        return nullptr;
+    // Emptied since it was looked at.
+    if (file->m_size == 0) {
+        reason = loadreason::empty();
+        return nullptr;
+    }
+    return file;
+}
+
+PictureFile::PictureFile(int fd, qint64 size)
+    : m_fd(fd)
+    , m_size(size)
+    , m_device(std::make_unique<SourceDevice>(*this))
+{
+}
+
+PictureFile::~PictureFile()
+{
+    m_device.reset();
+    ::close(m_fd);
+}
+
+std::optional<qint64> PictureFile::readAt(qint64 offset, char *out, qint64 length, QString &reason) const
+{
+    qint64 done = 0;
+    while (done < length) {
+        const ssize_t n = ::pread(m_fd, out + done, size_t(length - done), off_t(offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            reason = loadreason::unreadable(errno);
+            return std::nullopt;
+        }
+        if (n == 0)
+            break;
+        done += n;
+    }
+    return done;
+}
+
+std::unique_ptr<QImageReader> PictureFile::reader(const QByteArray &format)
+{
+    m_device->close();
+    if (!m_device->open(QIODevice::ReadOnly))
+        return std::make_unique<QImageReader>();
+    return std::make_unique<QImageReader>(m_device.get(), format);
+}
+
+bool PictureFile::readHead(QString &reason)
+{
+    const qint64 length = std::min(m_size, HeadBytes);
+    QByteArray bytes(qsizetype(length), Qt::Uninitialized);
+    const std::optional<qint64> read = readAt(0, bytes.data(), length, reason);
+    if (!read)
+        return false;
+    // Shorter than it was a moment ago: what is there is the file now.
+    if (*read < length)
+        m_size = *read;
+    bytes.truncate(qsizetype(*read));
+    m_head = std::move(bytes);
+    return true;
+}
+
+} // namespace dotwren
