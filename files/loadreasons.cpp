@@ -32,9 +32,9 @@ QString fileTooLarge(qint64 megabytes)
     return QStringLiteral("ファイルが大きすぎて開けません（%1 MB）。").arg(megabytes);
 }
 
-QString unreadable(int error)
+QString unreadable(const QString &systemWords)
 {
-    return QStringLiteral("ファイルを読み込めません（%1）。").arg(qt_error_string(error));
+    return QStringLiteral("ファイルを読み込めません（%1）。").arg(systemWords);
 }
 
 QString notAPicture()

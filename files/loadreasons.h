@@ -12,7 +12,8 @@ QString isFolder();
 QString notRegularFile();
 QString empty();
 QString fileTooLarge(qint64 megabytes);
-QString unreadable(int error);
+/// With the system's own words for what went wrong.
+QString unreadable(const QString &systemWords);
 QString notAPicture();
 QString damaged();
 QString cutShort();

@@ -3,14 +3,8 @@
 #include "files/checkedsize.h"
 #include "files/loadreasons.h"
 
-#include <QFile>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace dotwren {
 
@@ -93,53 +87,35 @@ private:
 
 std::unique_ptr<PictureFile> PictureFile::open(const QString &path, QString &reason)
 {
-    const QByteArray name = QFile::encodeName(path);
-    struct stat st;
-    if (name.isEmpty() || ::stat(name.constData(), &st) != 0) {
-        if (errno == ENOENT || errno == ENOTDIR || name.isEmpty())
-            reason = loadreason::notFound();
-        else if (errno == ENAMETOOLONG)
-            reason = loadreason::nameTooLong();
-        else
-            reason = loadreason::unreadable(errno);
+    filesystem::Kind found = filesystem::Kind::Missing;
+    filesystem::Error error;
+    std::unique_ptr<filesystem::ReadableFile> readable = filesystem::ReadableFile::open(path, found, error);
+    if (!readable) {
+        switch (found) {
+        case filesystem::Kind::Missing: reason = loadreason::notFound(); break;
+        case filesystem::Kind::Folder: reason = loadreason::isFolder(); break;
+        // A FIFO would wait for a writer, a device may never end.
+        case filesystem::Kind::Other: reason = loadreason::notRegularFile(); break;
+        case filesystem::Kind::File:
+            reason = error.cause == filesystem::Cause::NameTooLong ? loadreason::nameTooLong()
+                                                                   : loadreason::unreadable(error.words);
+            break;
+        }
         return nullptr;
     }
-    if (S_ISDIR(st.st_mode)) {
-        reason = loadreason::isFolder();
-        return nullptr;
-    }
-    // A FIFO would wait for a writer, a device may never end.
-    if (!S_ISREG(st.st_mode)) {
-        reason = loadreason::notRegularFile();
-        return nullptr;
-    }
-
-    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) {
-        reason = loadreason::unreadable(errno);
-        return nullptr;
-    }
-    std::unique_ptr<PictureFile> file(new PictureFile(fd, 0));
-    if (::fstat(fd, &st) != 0) {
-        reason = loadreason::unreadable(errno);
-        return nullptr;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        reason = loadreason::notRegularFile();
-        return nullptr;
-    }
-    if (st.st_size == 0) {
+    const qint64 size = readable->size();
+    if (size == 0) {
         reason = loadreason::empty();
         return nullptr;
     }
     // No picture within the allocation limit needs a file much larger than
     // its 32-bit pixels.
     const qint64 limit = allocationLimitBytes();
-    if (limit > 0 && st.st_size > 2 * limit) {
-        reason = loadreason::fileTooLarge(st.st_size / (1024 * 1024));
+    if (limit > 0 && size > 2 * limit) {
+        reason = loadreason::fileTooLarge(size / (1024 * 1024));
         return nullptr;
     }
-    file->m_size = st.st_size;
+    std::unique_ptr<PictureFile> file(new PictureFile(std::move(readable)));
     if (!file->readHead(reason))
         return nullptr;
     // Emptied since it was looked at.
@@ -150,9 +126,9 @@ std::unique_ptr<PictureFile> PictureFile::open(const QString &path, QString &rea
     return file;
 }
 
-PictureFile::PictureFile(int fd, qint64 size)
-    : m_fd(fd)
-    , m_size(size)
+PictureFile::PictureFile(std::unique_ptr<filesystem::ReadableFile> file)
+    : m_file(std::move(file))
+    , m_size(m_file->size())
     , m_device(std::make_unique<SourceDevice>(*this))
 {
 }
@@ -160,25 +136,15 @@ PictureFile::PictureFile(int fd, qint64 size)
 PictureFile::~PictureFile()
 {
     m_device.reset();
-    ::close(m_fd);
 }
 
 std::optional<qint64> PictureFile::readAt(qint64 offset, char *out, qint64 length, QString &reason) const
 {
-    qint64 done = 0;
-    while (done < length) {
-        const ssize_t n = ::pread(m_fd, out + done, size_t(length - done), off_t(offset + done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            reason = loadreason::unreadable(errno);
-            return std::nullopt;
-        }
-        if (n == 0)
-            break;
-        done += n;
-    }
-    return done;
+    filesystem::Error error;
+    const std::optional<qint64> read = m_file->readAt(offset, out, length, error);
+    if (!read)
+        reason = loadreason::unreadable(error.words);
+    return read;
 }
 
 std::unique_ptr<QImageReader> PictureFile::reader(const QByteArray &format)

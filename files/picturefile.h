@@ -1,6 +1,7 @@
 #pragma once
 
 #include "files/bytesource.h"
+#include "files/filesystem.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -38,10 +39,10 @@ public:
     std::unique_ptr<QImageReader> reader(const QByteArray &format = {});
 
 private:
-    PictureFile(int fd, qint64 size);
+    explicit PictureFile(std::unique_ptr<filesystem::ReadableFile> file);
     bool readHead(QString &reason);
 
-    int m_fd;
+    std::unique_ptr<filesystem::ReadableFile> m_file;
     qint64 m_size;
     QByteArray m_head;
     std::unique_ptr<QIODevice> m_device;
