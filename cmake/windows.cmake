@@ -100,4 +100,10 @@ if(CMAKE_CROSSCOMPILING)
     string(JOIN ":" DOTWREN_WINE_DLL_PATH ${DOTWREN_WINDOWS_DLL_DIRS})
     set(DOTWREN_WINE_RUN "${PROJECT_SOURCE_DIR}/tests/support/winerun.sh" "${DOTWREN_WINE_PREFIX}" "${DOTWREN_WINE_DLL_PATH}")
     set(CMAKE_CROSSCOMPILING_EMULATOR ${DOTWREN_WINE_RUN})
+    # The programs of the build folder find Qt where it was built, and Qt's
+    # Japanese texts in a folder of their own, as the zip has them beside its
+    # program. Wine's drive Z: is the root of this machine.
+    file(COPY "${DOTWREN_QTBASE_JA}" DESTINATION "${PROJECT_BINARY_DIR}/translations")
+    file(WRITE "${PROJECT_BINARY_DIR}/qt.conf"
+         "[Paths]\nPrefix = Z:${DOTWREN_QT_PREFIX}\nTranslations = Z:${PROJECT_BINARY_DIR}/translations\n")
 endif()

@@ -16,7 +16,7 @@ void keepNoSettings()
     // the user's settings and reads them back at the next start; Dotwren
     // keeps nothing between runs, so they go to a folder of this run alone,
     // removed when the program ends. (On Windows those settings live in the
-    // registry, which has no such path.)
+    // registry, which has no such path: see DialogSettingsForThisRun.)
     static QTemporaryDir thisRunOnly;
     if (thisRunOnly.isValid())
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, thisRunOnly.path());

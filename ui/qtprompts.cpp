@@ -2,6 +2,7 @@
 
 #include "core/programinfo.h"
 #include "files/filefilters.h"
+#include "platform/dialogsettings.h"
 #include "ui/localefilecolumns.h"
 
 #include <QAbstractFileIconProvider>
@@ -208,6 +209,8 @@ std::optional<QString> QtPrompts::askForFile(FileDialogState &state, bool forSav
 {
     // No title of our own: the dialog shows its standard "Open" or "Save As".
     const QPointer<QWidget> over = owner();
+    // From before the dialog reads its settings to after it writes them.
+    const DialogSettingsForThisRun settingsOfThisRun;
     QFileDialog dialog(over);
     dialog.setAcceptMode(forSaving ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(forSaving ? QFileDialog::AnyFile : QFileDialog::ExistingFile);

@@ -20,8 +20,9 @@ using namespace dotwren;
 namespace {
 
 /// What a folder holds at the pointer file's place. A FIFO would keep a
-/// reader waiting for a writer that never comes.
-enum class Holds { Nothing, Good, Broken, Fifo };
+/// reader waiting for a writer that never comes; Windows has none, but a
+/// folder of the file's name is not a file either.
+enum class Holds { Nothing, Good, Broken, Fifo, Folder };
 
 /// The repository's pointer file with its hot spot moved, so that the test
 /// can tell which copy was read.
@@ -42,8 +43,12 @@ bool place(const QString &folder, Holds holds, QPoint hotSpot)
         return true;
     if (!QDir(folder).mkpath(QStringLiteral("private")))
         return false;
+#ifndef _WIN32
     if (holds == Holds::Fifo)
         return ::mkfifo(QFile::encodeName(QDir(folder).filePath(pointerFilePath())).constData(), 0600) == 0;
+#endif
+    if (holds == Holds::Folder)
+        return QDir(folder).mkpath(pointerFilePath());
     QFile file(QDir(folder).filePath(pointerFilePath()));
     if (!file.open(QIODevice::WriteOnly))
         return false;
@@ -122,9 +127,15 @@ void TestPointerFile::lookup_data()
         << Holds::Broken << Holds::Good << std::optional(InstalledHotSpot);
     QTest::newRow("neither") << Holds::Nothing << Holds::Nothing << none;
     QTest::newRow("neither readable") << Holds::Broken << Holds::Broken << none;
+#ifdef _WIN32
+    QTest::newRow("data folder when the working one is a folder")
+        << Holds::Folder << Holds::Good << std::optional(InstalledHotSpot);
+    QTest::newRow("folders in both") << Holds::Folder << Holds::Folder << none;
+#else
     QTest::newRow("data folder when the working one is a FIFO")
         << Holds::Fifo << Holds::Good << std::optional(InstalledHotSpot);
     QTest::newRow("FIFO in both") << Holds::Fifo << Holds::Fifo << none;
+#endif
 }
 
 void TestPointerFile::lookup()

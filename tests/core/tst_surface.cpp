@@ -8,7 +8,9 @@
 #include <QTest>
 
 #include <optional>
+#ifndef _WIN32
 #include <sys/resource.h>
+#endif
 
 using namespace dotwren;
 
@@ -27,6 +29,7 @@ constexpr bool AddressSanitizer = false;
 constexpr bool AddressSanitizer = false;
 #endif
 
+#ifndef _WIN32
 long vmSizeKb()
 {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -38,12 +41,20 @@ long vmSizeKb()
     }
     return -1;
 }
+#endif
 
 /// Keeps the address space to what the process holds now and `extraMb` more
-/// while it lives.
+/// while it lives. Windows has no such limit of a process's own.
 class AddressSpaceLimit
 {
 public:
+#ifdef _WIN32
+    explicit AddressSpaceLimit(long) {}
+    bool isSet() const
+    {
+        return false;
+    }
+#else
     explicit AddressSpaceLimit(long extraMb)
     {
         rlimit limit;
@@ -63,10 +74,14 @@ public:
             setrlimit(RLIMIT_AS, &limit);
         }
     }
-    bool isSet() const { return m_before.has_value(); }
+    bool isSet() const
+    {
+        return m_before.has_value();
+    }
 
 private:
     std::optional<rlim_t> m_before;
+#endif
 };
 
 QImage translucentGradient(int w, int h)
@@ -304,6 +319,8 @@ void TestSurface::placingWithoutMemoryChangesNothing()
     QFETCH(QSize, size);
     if (AddressSanitizer)
         QSKIP("AddressSanitizer reserves more address space than any limit here leaves.");
+    if (!AddressSpaceLimit(16).isSet())
+        QSKIP("No limit on the address space here.");
 
     Surface s(QSize(32, 32), TransparentColor, Surface::Sizing::AutoSize);
     QImage old(size == QSize(4096, 4096) && format == QImage::Format_ARGB32 ? size : QSize(8, 8), QImage::Format_RGB32);

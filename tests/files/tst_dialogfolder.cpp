@@ -121,6 +121,9 @@ void TestDialogFolder::buildTreeMarker()
 
 void TestDialogFolder::theBuildMarksItsOwnFolder()
 {
+#ifdef _WIN32
+    QSKIP("a Windows copy starts its dialogs beside the program wherever it lies, so its build marks nothing");
+#endif
     // The program built beside this test knows its folder for a build folder;
     // the install tests see that no install carries the marker.
     const QString folder = QStringLiteral(DOTWREN_PROGRAM_FOLDER);
@@ -143,9 +146,14 @@ void TestDialogFolder::realRights()
 {
     QFETCH(QFile::Permissions, mode);
     QFETCH(bool, writable);
+#ifdef _WIN32
+    if (!writable)
+        QSKIP("a folder's read-only attribute keeps no one from writing in it on Windows");
+#else
     // Root may write anywhere; this case also runs as an unprivileged user.
     if (!writable && geteuid() == 0)
         QSKIP("root may write in a read-only folder; test_dialogfolder_unprivileged runs this row");
+#endif
 
     QTemporaryDir root;
     QVERIFY(root.isValid());

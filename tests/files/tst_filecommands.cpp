@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <string_view>
 #include <sys/stat.h>
 
 using namespace dotwren;
@@ -647,7 +648,11 @@ void TestFileCommands::failedOpenChangesNothing_data()
     QTest::newRow("not a picture") << "notes.ico" << QByteArray("hello");
     QTest::newRow("absurd size") << "huge.bmp" << huge;
     QTest::newRow("directory named x.ico") << "x.ico" << QByteArray("/");
+#ifdef _WIN32
+    QTest::newRow("device named CON") << "CON" << QByteArray("|");
+#else
     QTest::newRow("FIFO named x.ico") << "x.ico" << QByteArray("|");
+#endif
 }
 
 void TestFileCommands::failedOpenChangesNothing()
@@ -663,8 +668,10 @@ void TestFileCommands::failedOpenChangesNothing()
     const QString bad = m_dir->filePath(name);
     if (bytes == "/")
         QVERIFY(QDir().mkpath(bad));
+#ifndef _WIN32
     else if (bytes == "|")
         QVERIFY(::mkfifo(QFile::encodeName(bad).constData(), 0600) == 0);
+#endif
     else if (!bytes.isNull())
         makeFile(name, bytes);
 
@@ -704,8 +711,17 @@ void TestFileCommands::failedSaveIsReported_data()
     for (const auto &[command, label] :
          {std::pair{Command::SaveIcon, "save as icon"}, std::pair{Command::SaveBitmap, "save as bitmap"},
           std::pair{Command::Overwrite, "overwrite save"}}) {
-        for (const char *breakage : {"missing folder", "parent is a file", "directory in the way", "FIFO in the way"})
+        for (const char *breakage : {"missing folder", "parent is a file", "directory in the way", "FIFO in the way"}) {
+#ifdef _WIN32
+            // No FIFOs; a device's name cannot be a file that was opened.
+            if (breakage == std::string_view("FIFO in the way")) {
+                if (command != Command::Overwrite)
+                    QTest::addRow("%s, device name", label) << command << QStringLiteral("device name");
+                continue;
+            }
+#endif
             QTest::addRow("%s, %s", label, breakage) << command << QString::fromLatin1(breakage);
+        }
     }
 }
 
@@ -719,7 +735,7 @@ void TestFileCommands::failedSaveIsReported()
     const QString name = QStringLiteral("target.ico");
     const QByteArray original = bitmap24(patternImage(32, 32));
     const QString folder = m_dir->filePath(QStringLiteral("place"));
-    const QString target = makeFile(QStringLiteral("place/") + name, original);
+    QString target = makeFile(QStringLiteral("place/") + name, original);
     if (command == Command::Overwrite)
         openGood(target);
     paintCell(*m_surfaces, 1, 1, rgbColor(0, 0, 255));
@@ -733,9 +749,13 @@ void TestFileCommands::failedSaveIsReported()
     } else if (breakage == QLatin1String("directory in the way")) {
         QVERIFY(QFile::remove(target));
         QVERIFY(QDir().mkpath(target));
+    } else if (breakage == QLatin1String("device name")) {
+        target = QDir(folder).filePath(QStringLiteral("NUL"));
     } else {
+#ifndef _WIN32
         QVERIFY(QFile::remove(target));
         QVERIFY(::mkfifo(QFile::encodeName(target).constData(), 0666) == 0);
+#endif
     }
     const QStringList listing = folderListing(m_dir->path());
     const QStringList placeListing = folderListing(folder);
@@ -753,11 +773,13 @@ void TestFileCommands::failedSaveIsReported()
     QVERIFY(viewsOf(*m_surfaces) == before);
     QCOMPARE(folderListing(m_dir->path()), listing);
     QCOMPARE(folderListing(folder), placeListing); // no temporary file left behind
+#ifndef _WIN32
     if (breakage == QLatin1String("FIFO in the way")) {
         struct stat st;
         QVERIFY(::stat(QFile::encodeName(target).constData(), &st) == 0);
         QVERIFY(S_ISFIFO(st.st_mode));
     }
+#endif
 }
 
 void TestFileCommands::readOnlyPlaces()

@@ -11,8 +11,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <QScopeGuard>
+
 #include <climits>
 #include <sys/stat.h>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 using namespace dotwren;
 using namespace fixtures;
@@ -582,7 +587,15 @@ void TestPictureLoader::refusesAnUnreadableFile()
 {
     const QString path = m_dir.filePath(QStringLiteral("locked.bmp"));
     QVERIFY(writeBytes(path, bitmap24(patternImage(4, 4))));
+#ifdef _WIN32
+    // Held by a program that shares it with no one.
+    const HANDLE holder = CreateFileW(reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(path).utf16()),
+                                      GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    QVERIFY(holder != INVALID_HANDLE_VALUE);
+    const auto release = qScopeGuard([&] { CloseHandle(holder); });
+#else
     QVERIFY(QFile::setPermissions(path, QFileDevice::Permissions()));
+#endif
     QFile probe(path);
     if (probe.open(QIODevice::ReadOnly))
         QSKIP("This user reads files whatever their permissions (root).");
@@ -594,14 +607,38 @@ void TestPictureLoader::refusesAnUnreadableFile()
 void TestPictureLoader::refusesWhatIsNotAFile_data()
 {
     QTest::addColumn<QString>("kind");
+#ifdef _WIN32
+    // Names of devices in any folder, and a pipe that would wait for a writer.
+    QTest::newRow("NUL") << "NUL";
+    QTest::newRow("CON in a folder") << "CON";
+    QTest::newRow("COM1.ico in a folder") << "COM1.ico";
+    QTest::newRow("pipe") << "pipe";
+#else
     QTest::newRow("FIFO named .ico") << "fifo";
     QTest::newRow("link to a FIFO") << "link";
     QTest::newRow("device") << "device";
+#endif
 }
 
 void TestPictureLoader::refusesWhatIsNotAFile()
 {
     QFETCH(QString, kind);
+#ifdef _WIN32
+    QString path = m_dir.filePath(kind);
+    HANDLE pipe = INVALID_HANDLE_VALUE;
+    if (kind == QLatin1String("NUL"))
+        path = kind;
+    if (kind == QLatin1String("pipe")) {
+        path = QStringLiteral("\\\\.\\pipe\\dotwren-test-%1").arg(GetCurrentProcessId());
+        pipe = CreateNamedPipeW(reinterpret_cast<const wchar_t *>(path.utf16()), PIPE_ACCESS_OUTBOUND,
+                                PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096, 4096, 0, nullptr);
+        QVERIFY(pipe != INVALID_HANDLE_VALUE);
+    }
+    const auto closePipe = qScopeGuard([&] {
+        if (pipe != INVALID_HANDLE_VALUE)
+            CloseHandle(pipe);
+    });
+#else
     // Opened, the FIFO would wait for a writer that never comes.
     const QString fifo = m_dir.filePath(QStringLiteral("waiting.ico"));
     if (!QFileInfo::exists(fifo))
@@ -613,6 +650,7 @@ void TestPictureLoader::refusesWhatIsNotAFile()
     } else if (kind == QLatin1String("device")) {
         path = QStringLiteral("/dev/zero"); // would never end
     }
+#endif
     const LoadedPicture loaded = loadPicture(path);
     QVERIFY(!loaded);
     QVERIFY2(loaded.reason.contains(QStringLiteral("普通のファイルではない")), qPrintable(loaded.reason));

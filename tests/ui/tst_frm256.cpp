@@ -62,6 +62,17 @@ bool onX11()
     return QGuiApplication::platformName() == QLatin1String("xcb");
 }
 
+// Where the system keeps the window on top itself, in place: X11, and
+// Windows (SetWindowPos) on whatever platform the test runs.
+bool switchedInPlace()
+{
+#ifdef _WIN32
+    return true;
+#else
+    return onX11();
+#endif
+}
+
 } // namespace
 
 class TestFrm256 : public QObject
@@ -346,7 +357,7 @@ void TestFrm256::chkMaeKeepsPositionAndSize()
         QTest::qWait(50);
         QVERIFY(w->isVisible());
         QCOMPARE(w->geometry(), geometry);
-        if (onX11()) {
+        if (switchedInPlace()) {
             // Switched in place: the same native window.
             QCOMPARE(w->winId(), id);
             QCOMPARE(w->windowHandle(), handle);
@@ -361,7 +372,7 @@ void TestFrm256::chkMaeKeepsPositionAndSize()
     QVERIFY(!w->ChkMae->isChecked());
     QTest::qWait(50);
     QCOMPARE(w->geometry(), geometry);
-    if (!onX11())
+    if (!switchedInPlace())
         QVERIFY(!w->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
 }
 

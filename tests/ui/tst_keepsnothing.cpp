@@ -14,6 +14,10 @@
 
 #include <cstdlib>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 using namespace dotwren;
 
 namespace {
@@ -30,6 +34,20 @@ QStringList filesUnder(const QString &folder)
 // Set before the application exists, since Qt reads them once.
 QTemporaryDir *home = nullptr;
 
+#ifdef _WIN32
+// Where Qt's settings for its own dialogs would go on Windows.
+const wchar_t QtProjectKey[] = L"Software\\QtProject";
+
+bool qtProjectKeyExists()
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, QtProjectKey, 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return false;
+    RegCloseKey(key);
+    return true;
+}
+#endif
+
 } // namespace
 
 class TestKeepsNothing : public QObject
@@ -43,6 +61,11 @@ void TestKeepsNothing::dialogsLeaveNoSettings()
 {
     QTemporaryDir pictures;
     QVERIFY(pictures.isValid());
+#ifdef _WIN32
+    // Whatever an earlier run left goes first.
+    RegDeleteTreeW(HKEY_CURRENT_USER, QtProjectKey);
+    QVERIFY(!qtProjectKeyExists());
+#endif
     QWidget window;
     for (int round = 0; round < 2; ++round) {
         QtPrompts prompts(&window);
@@ -53,7 +76,13 @@ void TestKeepsNothing::dialogsLeaveNoSettings()
                 // What a first run of the dialog would show: the folder it
                 // was given, no history from an earlier dialog.
                 QCOMPARE(d->directory().absolutePath(), pictures.path());
-                QVERIFY(d->history().size() <= 1);
+                // On Windows Qt keeps the folder it restored in native form
+                // beside the one it shows: the same folder.
+                QStringList folders;
+                for (const QString &folder : d->history())
+                    folders << QDir::fromNativeSeparators(folder);
+                folders.removeDuplicates();
+                QVERIFY2(folders.size() <= 1, qPrintable(d->history().join(QLatin1Char('|'))));
                 d->reject();
             },
             &seen);
@@ -61,6 +90,9 @@ void TestKeepsNothing::dialogsLeaveNoSettings()
         QVERIFY(seen);
     }
     QCOMPARE(filesUnder(home->path()).join(QLatin1Char(' ')), QString());
+#ifdef _WIN32
+    QVERIFY(!qtProjectKeyExists());
+#endif
 }
 
 int main(int argc, char **argv)

@@ -25,12 +25,12 @@ using namespace dotwren;
 
 namespace {
 
+#ifdef DOTWREN_HAVE_XCB
+
 bool onX11()
 {
     return QGuiApplication::platformName() == QLatin1String("xcb");
 }
-
-#ifdef DOTWREN_HAVE_XCB
 
 using x11test::Server;
 

@@ -61,13 +61,19 @@ void TestQtTranslation::qtTexts_data()
     QTest::addColumn<QLocale::Language>("language");
     QTest::addColumn<QLocale>("listLocale"); // of the sizes and dates in the file list
 
+#ifdef _WIN32
+    // Qt names a folder as the system's own file manager does.
+    const QString japaneseFolder = QStringLiteral("ファイルフォルダ"), englishFolder = QStringLiteral("File Folder");
+#else
+    const QString japaneseFolder = QStringLiteral("フォルダ"), englishFolder = QStringLiteral("Folder");
+#endif
     QTest::newRow("Qt's translations folder")
         << QLibraryInfo::path(QLibraryInfo::TranslationsPath) << true << QStringLiteral("キャンセル")
-        << QStringLiteral("ファイル名(&N):") << QStringLiteral("元に戻す(&U)") << QStringLiteral("フォルダ")
-        << QLocale::Japanese << QLocale(QLocale::Japanese, QLocale::Japan);
+        << QStringLiteral("ファイル名(&N):") << QStringLiteral("元に戻す(&U)") << japaneseFolder << QLocale::Japanese
+        << QLocale(QLocale::Japanese, QLocale::Japan);
     QTest::newRow("folder without it") << m_empty.path() << false << QStringLiteral("Cancel")
-                                       << QStringLiteral("File &name:") << QStringLiteral("&Undo")
-                                       << QStringLiteral("Folder") << QLocale::system().language() << QLocale::system();
+                                       << QStringLiteral("File &name:") << QStringLiteral("&Undo") << englishFolder
+                                       << QLocale::system().language() << QLocale::system();
 }
 
 void TestQtTranslation::qtTexts()
