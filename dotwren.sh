@@ -111,10 +111,11 @@ as_root() {
     if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
 }
 
-# Debian's sources for the suite this machine runs, when apt knows none.
-ensure_qt_source_entry() {
-    local version="$1"
-    apt-cache showsrc qt6-base 2>/dev/null | grep -qxF "Version: $version" && return 0
+# Debian's sources for the suite this machine runs, when apt knows none of
+# the source package PACKAGE at VERSION.
+ensure_source_entry() {
+    local package="$1" version="$2"
+    apt-cache showsrc "$package" 2>/dev/null | grep -qxF "Version: $version" && return 0
     local suite
     suite="$(. /etc/os-release && echo "$VERSION_CODENAME")"
     echo "dotwren: adding Debian's source packages ($suite) to apt's sources"
@@ -147,7 +148,7 @@ Built with: cmake ${qt_switches[*]}"
         return 0
     fi
 
-    ensure_qt_source_entry "$version"
+    ensure_source_entry qt6-base "$version"
     local sources="$cache/src/qt6-base-$version"
     if [ ! -f "$sources/.dotwren-unpacked" ]; then
         rm -rf "$sources" "$cache/src/download"
@@ -182,23 +183,74 @@ Built with: cmake ${qt_switches[*]}"
     echo "dotwren: Qt for Windows is in $qt_prefix ($((SECONDS - started)) s)"
 }
 
+# giflib, which the loader decodes GIF with, from Debian's source of the very
+# version this machine has, into the same cache: a static library and its
+# header. Its Makefile builds Linux's shared library, so its library sources
+# are compiled here, as that Makefile lists them.
+giflib_sources=(dgif_lib.c egif_lib.c gifalloc.c gif_err.c gif_font.c gif_hash.c openbsd-reallocarray.c quantize.c)
+giflib_flags=(-std=gnu99 -O2 -Wall -Wno-format-truncation)
+
+build_windows_giflib() {
+    local version upstream
+    version="$(dpkg-query -W -f='${Version}' libgif-dev)"
+    upstream="${version%%-*}"
+    gif_prefix="$cache/giflib-$upstream-mingw-x86_64"
+    local record
+    record="Debian source package: giflib $version
+Compiler: $(x86_64-w64-mingw32-gcc-posix --version | head -n 1)
+Built with: x86_64-w64-mingw32-gcc-posix ${giflib_flags[*]} ${giflib_sources[*]}"
+    if [ -f "$gif_prefix/dotwren-giflib-build.txt" ] && [ "$(cat "$gif_prefix/dotwren-giflib-build.txt")" = "$record" ]; then
+        return 0
+    fi
+
+    ensure_source_entry giflib "$version"
+    local sources="$cache/src/giflib-$version"
+    if [ ! -f "$sources/.dotwren-unpacked" ]; then
+        rm -rf "$sources" "$cache/src/download"
+        mkdir -p "$cache/src/download"
+        (cd "$cache/src/download" && apt-get source -qq --only-source "giflib=$version")
+        mv "$cache/src/download/giflib-$upstream" "$sources"
+        rm -rf "$cache/src/download"
+        touch "$sources/.dotwren-unpacked"
+    fi
+
+    echo "dotwren: building giflib $upstream for Windows"
+    rm -rf "$gif_prefix"
+    local objects="$cache/build/giflib-$upstream-mingw-x86_64"
+    rm -rf "$objects"
+    mkdir -p "$objects" "$gif_prefix/include" "$gif_prefix/lib"
+    local source
+    for source in "${giflib_sources[@]}"; do
+        x86_64-w64-mingw32-gcc-posix "${giflib_flags[@]}" -c "$sources/$source" -o "$objects/${source%.c}.o"
+    done
+    x86_64-w64-mingw32-ar rcs "$gif_prefix/lib/libgif.a" "$objects"/*.o
+    cp "$sources/gif_lib.h" "$gif_prefix/include/"
+    cp "$sources/debian/copyright" "$gif_prefix/dotwren-giflib-copyright"
+    printf '%s\n' "$record" >"$gif_prefix/dotwren-giflib-build.txt"
+    rm -rf "$objects"
+}
+
 windows() {
     packages+=("${windows_packages[@]}")
     install_missing
     set_qt_host
     build_windows_qt
+    build_windows_giflib
     local build_windows="$here/build-windows"
     local werror=OFF
     [ -z "${CI:-}" ] || werror=ON
-    # A build folder set up with another Qt keeps finding that one: start afresh.
-    if [ -f "$build_windows/CMakeCache.txt" ] &&
-        ! grep -qxF "Qt6_DIR:PATH=$qt_prefix/lib/cmake/Qt6" "$build_windows/CMakeCache.txt"; then
+    # A build folder set up with another Qt or giflib keeps finding that one:
+    # start afresh.
+    if [ -f "$build_windows/CMakeCache.txt" ] && {
+        ! grep -qxF "Qt6_DIR:PATH=$qt_prefix/lib/cmake/Qt6" "$build_windows/CMakeCache.txt" ||
+            ! grep -qxF "GIF_LIBRARY:FILEPATH=$gif_prefix/lib/libgif.a" "$build_windows/CMakeCache.txt"
+    }; then
         rm -rf "$build_windows/CMakeCache.txt" "$build_windows/CMakeFiles"
     fi
     local first=()
     [ -f "$build_windows/CMakeCache.txt" ] || first=(-G Ninja -DCMAKE_BUILD_TYPE=Release)
     cmake -S "$here" -B "$build_windows" "${first[@]}" -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64-x86_64.cmake" \
-        -DCMAKE_PREFIX_PATH="$qt_prefix" "${qt_host[@]}" -DDOTWREN_WERROR="$werror"
+        -DCMAKE_PREFIX_PATH="$qt_prefix;$gif_prefix" "${qt_host[@]}" -DDOTWREN_WERROR="$werror"
     cmake --build "$build_windows"
     ctest --test-dir "$build_windows" --output-on-failure -j "$(nproc)"
     cmake --build "$build_windows" --target package

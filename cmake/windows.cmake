@@ -30,6 +30,16 @@ foreach(record dotwren-qt-build.txt dotwren-qt-copyright)
 endforeach()
 file(READ "${DOTWREN_QT_PREFIX}/dotwren-qt-build.txt" DOTWREN_QT_BUILD)
 
+# giflib is linked into the program; ./dotwren.sh windows leaves how it was
+# built, and its licence, beside it.
+get_filename_component(DOTWREN_GIF_PREFIX "${GIF_INCLUDE_DIR}/.." ABSOLUTE)
+foreach(record dotwren-giflib-build.txt dotwren-giflib-copyright)
+    if(NOT EXISTS "${DOTWREN_GIF_PREFIX}/${record}")
+        message(FATAL_ERROR "${DOTWREN_GIF_PREFIX} lacks ${record}: use the giflib that ./dotwren.sh windows builds")
+    endif()
+endforeach()
+file(READ "${DOTWREN_GIF_PREFIX}/dotwren-giflib-build.txt" DOTWREN_GIF_BUILD)
+
 # Qt's Japanese texts are the same files on every system: Debian's.
 find_file(DOTWREN_QTBASE_JA qtbase_ja.qm PATHS /usr/share/qt6/translations NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
 if(NOT DOTWREN_QTBASE_JA)
@@ -62,6 +72,7 @@ install(FILES "${CMAKE_CURRENT_BINARY_DIR}/THIRD-PARTY.txt" DESTINATION .)
 install(FILES /usr/share/common-licenses/LGPL-3 RENAME LICENSE.LGPL-3.txt DESTINATION licenses)
 install(FILES /usr/share/common-licenses/GPL-3 RENAME LICENSE.GPL-3.txt DESTINATION licenses)
 install(FILES "${DOTWREN_QT_PREFIX}/dotwren-qt-copyright" RENAME qt6-base.copyright DESTINATION licenses)
+install(FILES "${DOTWREN_GIF_PREFIX}/dotwren-giflib-copyright" RENAME giflib.copyright DESTINATION licenses)
 install(FILES /usr/share/doc/gcc-mingw-w64-base/copyright RENAME gcc-mingw-w64.copyright DESTINATION licenses)
 install(FILES /usr/share/doc/mingw-w64-common/copyright RENAME mingw-w64.copyright DESTINATION licenses)
 
