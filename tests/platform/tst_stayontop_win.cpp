@@ -1,16 +1,21 @@
 // Stays-on-top on Windows, run under Wine on an X server with openbox
 // (tests/support/winex11.sh): what the window manager was told is read back
 // from the X server with this machine's xprop and xwininfo, which the test
-// starts through Wine.
+// starts through Wine. Once for the call itself, once through the real
+// palette window's 常に手前に表示 check box, opened from the main window.
 #include <windows.h>
 
 #include "platform/stayontop.h"
+#include "support/scriptedprompts.h"
+#include "support/winehost.h"
+#include "ui/applicationsetup.h"
+#include "ui/form1.h"
+#include "ui/frm256.h"
 
-#include <QDateTime>
-#include <QDir>
-#include <QElapsedTimer>
-#include <QFile>
-#include <QProcess>
+#include <QApplication>
+#include <QCheckBox>
+#include <QPointer>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
 #include <QWidget>
@@ -19,24 +24,9 @@ using namespace dotwren;
 
 namespace {
 
-// Runs `command` with this machine's shell and returns what it printed. The
-// answer comes back through a file: Wine cannot wait for a Linux process.
 QString hostCommand(const QString &command)
 {
-    static int count = 0;
-    const QString exchange = qEnvironmentVariable("DOTWREN_HOST_EXCHANGE");
-    const QString answer = QStringLiteral("%1/answer%2").arg(exchange).arg(++count);
-    const QString script = QStringLiteral("{ %1; } > '%2.part' 2>&1; mv '%2.part' '%2'").arg(command, answer);
-    if (!QProcess::startDetached(QStringLiteral("Z:/bin/sh"), {QStringLiteral("-c"), script}))
-        return {};
-    QFile file(QStringLiteral("Z:") + answer);
-    QElapsedTimer clock;
-    clock.start();
-    while (!file.exists() && clock.elapsed() < 10000)
-        QTest::qWait(20);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromLocal8Bit(file.readAll());
+    return winehost::run(command).output;
 }
 
 // The X window that Wine made for a window.
@@ -96,13 +86,15 @@ class TestStayOnTopWindows : public QObject
 private slots:
     void initTestCase();
     void keepsAboveWithoutMoving();
+    void paletteCheckBoxKeepsItAbove();
 };
 
 void TestStayOnTopWindows::initTestCase()
 {
-    if (qEnvironmentVariableIsEmpty("DOTWREN_HOST_EXCHANGE"))
+    if (qEnvironmentVariableIsEmpty("DOTWREN_WINE_X11"))
         QSKIP("runs under Wine on an X server of its own: tests/support/winex11.sh");
     QVERIFY(hostCommand(QStringLiteral("echo $DISPLAY")).startsWith(u':'));
+    prepareApplication(*qApp);
 }
 
 void TestStayOnTopWindows::keepsAboveWithoutMoving()
@@ -139,6 +131,44 @@ void TestStayOnTopWindows::keepsAboveWithoutMoving()
     QTRY_VERIFY_WITH_TIMEOUT(above(main, palette), 10000);
     QCOMPARE(placeOnScreen(palette), place);
     QCOMPARE(palette.size(), size);
+}
+
+// As the user does it: the main window opens the palette window, whose check
+// box keeps it above the main window while it is checked.
+void TestStayOnTopWindows::paletteCheckBoxKeepsItAbove()
+{
+    ScriptedPrompts prompts;
+    MainWindow main(&prompts);
+    main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    QTest::mouseClick(main.cmd256, Qt::LeftButton);
+    const QPointer<PaletteWindow> palette = main.frm256();
+    QVERIFY(palette);
+    QVERIFY(QTest::qWaitForWindowExposed(palette.data()));
+    QTRY_VERIFY_WITH_TIMEOUT(stacking().contains(xWindow(*palette)) && stacking().contains(xWindow(main)), 10000);
+    const QPoint place = placeOnScreen(*palette);
+    QVERIFY(place != QPoint(-1, -1));
+    QVERIFY(!palette->ChkMae->isChecked());
+    QVERIFY(!keptAbove(*palette));
+
+    QTest::mouseClick(palette->ChkMae, Qt::LeftButton);
+    QVERIFY(palette->ChkMae->isChecked());
+    QTRY_VERIFY_WITH_TIMEOUT(keptAbove(*palette), 10000);
+    raiseAndActivate(main);
+    QTest::qWait(500);
+    QVERIFY2(above(*palette, main), qPrintable(stacking().join(u' ')));
+    QCOMPARE(placeOnScreen(*palette), place);
+
+    // The keyboard switches it back; the main window then covers it again.
+    palette->activateWindow();
+    palette->ChkMae->setFocus();
+    QTest::keyClick(palette->ChkMae, Qt::Key_Space);
+    QVERIFY(!palette->ChkMae->isChecked());
+    QTRY_VERIFY_WITH_TIMEOUT(!keptAbove(*palette), 10000);
+    raiseAndActivate(main);
+    QTRY_VERIFY_WITH_TIMEOUT(above(main, *palette), 10000);
+    QCOMPARE(placeOnScreen(*palette), place);
+    palette->close();
 }
 
 QTEST_MAIN(TestStayOnTopWindows)

@@ -35,10 +35,6 @@ until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
 done
 
 # The test asks the X server through programs of this machine, which it
-# starts through Wine and which answer into this folder.
-DOTWREN_HOST_EXCHANGE="$(mktemp -d)"
-export DOTWREN_HOST_EXCHANGE
-status=0
-DOTWREN_WINE_DISPLAY=keep "$here/winerun.sh" "$@" || status=$?
-rm -rf "$DOTWREN_HOST_EXCHANGE"
-exit "$status"
+# starts through Wine (tests/support/winehost.h).
+export DOTWREN_WINE_X11=1
+DOTWREN_WINE_DISPLAY=keep exec "$here/winerun.sh" "$@"
