@@ -57,21 +57,25 @@ bool sameImage(const QImage &a, const QImage &b)
     return a.convertToFormat(QImage::Format_RGB32) == b.convertToFormat(QImage::Format_RGB32);
 }
 
+#ifdef _WIN32
+// The system keeps the window on top itself, in place (SetWindowPos), on
+// whatever platform the test runs.
+bool switchedInPlace()
+{
+    return true;
+}
+#else
 bool onX11()
 {
     return QGuiApplication::platformName() == QLatin1String("xcb");
 }
 
-// Where the system keeps the window on top itself, in place: X11, and
-// Windows (SetWindowPos) on whatever platform the test runs.
+// X11 keeps the window on top in place; elsewhere Qt's flag is switched.
 bool switchedInPlace()
 {
-#ifdef _WIN32
-    return true;
-#else
     return onX11();
-#endif
 }
+#endif
 
 } // namespace
 
