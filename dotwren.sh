@@ -120,7 +120,7 @@ ensure_source_entry() {
     suite="$(. /etc/os-release && echo "$VERSION_CODENAME")"
     echo "dotwren: adding Debian's source packages ($suite) to apt's sources"
     as_root tee /etc/apt/sources.list.d/dotwren-deb-src.sources >/dev/null <<SOURCES
-# Added by Dotwren's set-up: Qt for Windows is built from Debian's own source.
+# Added by Dotwren's set-up: Qt and giflib for Windows are built from Debian's own sources.
 Types: deb-src
 URIs: http://deb.debian.org/debian
 Suites: $suite $suite-updates
