@@ -126,6 +126,12 @@ URIs: http://deb.debian.org/debian
 Suites: $suite $suite-updates
 Components: main
 Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+
+Types: deb-src
+URIs: http://deb.debian.org/debian-security
+Suites: $suite-security
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
 SOURCES
     as_root apt-get -o DPkg::Lock::Timeout=900 update -qq
 }
