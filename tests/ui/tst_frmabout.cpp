@@ -81,9 +81,13 @@ struct Fixture
     ScriptedPrompts prompts;
     MakerTexts texts = MakerTexts::fromBuild();
 
-    AboutWindow *open()
+    /// With `creditStill`, the credit's timer is stopped before any event is
+    /// handled, so no tick moves it while the window is being shown.
+    AboutWindow *open(bool creditStill = false)
     {
         auto *w = new AboutWindow(prompts, nullptr, AboutServices{&registry, &files, &launcher, &links}, texts);
+        if (creditStill)
+            w->Timer1->stop();
         w->show();
         if (!QTest::qWaitForWindowExposed(w))
             qWarning("About window not exposed");
@@ -683,8 +687,7 @@ void TestFrmAbout::creditOnTheWidget()
     Fixture f;
     f.texts.creditLine1 = line1;
     f.texts.creditLine2 = line2;
-    std::unique_ptr<AboutWindow> w(f.open());
-    w->Timer1->stop();
+    std::unique_ptr<AboutWindow> w(f.open(true));
 
     // Sized to the two lines of text, centred, just below the strip.
     const QFontMetrics metrics(w->Picture2->font());
@@ -722,8 +725,7 @@ void TestFrmAbout::creditOnTheWidget()
 void TestFrmAbout::creditClippedByTheStrip()
 {
     Fixture f;
-    std::unique_ptr<AboutWindow> w(f.open());
-    w->Timer1->stop();
+    std::unique_ptr<AboutWindow> w(f.open(true));
     // Halfway out at the top: the frame rows above stay frame.
     const double target = -w->credit().credit().height() / 2;
     while (w->credit().top() > target)
@@ -747,15 +749,14 @@ void TestFrmAbout::timerDrivesTheCredit()
 void TestFrmAbout::reopeningRestartsTheCredit()
 {
     Fixture f;
-    QPointer<AboutWindow> first = f.open();
-    first->Timer1->stop();
+    QPointer<AboutWindow> first = f.open(true);
     for (int i = 0; i < 40; ++i)
         first->timer1Tick();
     QCOMPARE(first->credit().top(), -85.0);
     first->close();
     QTRY_VERIFY(first.isNull());
 
-    std::unique_ptr<AboutWindow> second(f.open());
+    std::unique_ptr<AboutWindow> second(f.open(true));
     QCOMPARE(second->credit().top(), 315.0);
     QCOMPARE(second->Picture2->y(), 21);
 }
