@@ -2,7 +2,7 @@
 // folder of an installed copy next to the program, else nowhere (the caller
 // then shows the built-in hand).
 
-#include "core/pointerfile.h"
+#include "files/pointerfile.h"
 #include "files/filefixtures.h"
 #include "installlayout.h"
 
