@@ -131,7 +131,9 @@ private:
 
     void DrawPalette16();
     void DrawPalette256();
-    PaletteWindow *loadPaletteWindow();
+    /// The palette window, made if it is not there; `forTable` when the table
+    /// is painted over all of it at once, so it need not draw its stored picture.
+    PaletteWindow *loadPaletteWindow(bool forTable);
     void cmd256Click();
     void showVersion();
 

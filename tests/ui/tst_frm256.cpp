@@ -46,7 +46,7 @@ QPoint cellMiddle(int k)
 /// A palette window as the main window's load step leaves it: painted, still hidden.
 std::unique_ptr<PaletteWindow> startUpWindow()
 {
-    auto w = std::make_unique<PaletteWindow>();
+    auto w = std::make_unique<PaletteWindow>(PaletteWindow::Start::ForTable);
     w->setAttribute(Qt::WA_DeleteOnClose, false); // the test owns it
     DrawPalette256(w->paletteSurface());
     return w;
@@ -83,6 +83,7 @@ private slots:
     void gradientRows();
     void gradientShowsAroundTheControls();
     void createdWithTheStoredPicture();
+    void tableCoversTheStoredPicture();
 
     void picks_data();
     void picks();
@@ -230,6 +231,18 @@ void TestFrm256::createdWithTheStoredPicture()
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     const QImage shown = w.grab(PaletteRect).toImage();
     QVERIFY(sameImage(shown, palettePicture()));
+}
+
+// The load step leaves out the stored picture that the table is painted over
+// at once; that is only right while the table covers every pixel of it.
+void TestFrm256::tableCoversTheStoredPicture()
+{
+    PaletteWindow stored;
+    stored.setAttribute(Qt::WA_DeleteOnClose, false);
+    DrawPalette256(stored.paletteSurface());
+    const auto startUp = startUpWindow();
+    QVERIFY(sameImage(startUp->paletteSurface().raster(), stored.paletteSurface().raster()));
+    QVERIFY(!sameImage(startUp->paletteSurface().raster(), palettePicture()));
 }
 
 void TestFrm256::picks_data()
