@@ -19,6 +19,7 @@ home="$(mktemp -d)"
 trap 'kill -CONT "${program:-}" 2>/dev/null; kill "${program:-}" "${wm:-}" 2>/dev/null || true; rm -rf "$home"' EXIT
 fail() {
     echo "screenshots: $*" >&2
+    [ ! -s "$home/program.log" ] || sed 's/^/dotwren: /' "$home/program.log" >&2
     exit 1
 }
 # Runs the command after `what` every 50 ms until it succeeds, for 30 s at most.
@@ -69,7 +70,7 @@ wm=$!
 until_true "openbox" sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"'
 
 cd "$here"
-env -u QT_QPA_PLATFORM HOME="$home" "$here/build/dotwren" >/dev/null 2>&1 &
+env -u QT_QPA_PLATFORM HOME="$home" "$here/build/dotwren" >"$home/program.log" 2>&1 &
 program=$!
 main_window() { main=$(xdotool search --onlyvisible --name "^Dotwren ドットレン$" 2>/dev/null | head -n 1) && [ -n "$main" ]; }
 until_true "the main window" main_window
