@@ -425,6 +425,18 @@ public:
 
     void sync() { std::free(xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr)); }
 
+    /// Once this returns, the server has carried out every request the
+    /// program sent before: a round trip on the program's own connection,
+    /// then one on ours. A flush alone only hands them to the socket.
+    void syncWithProgram()
+    {
+        if (auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>()) {
+            xcb_connection_t *program = x11->connection();
+            std::free(xcb_get_input_focus_reply(program, xcb_get_input_focus(program), nullptr));
+        }
+        sync();
+    }
+
     /// The data of the next _NET_WM_STATE request sent to the root about `window`.
     std::optional<std::vector<quint32>> nextStateRequest(xcb_window_t window, int timeoutMs = 3000)
     {
@@ -535,14 +547,14 @@ void TestFrm256::x11UnmappedWindowKeepsItsOwnState()
     const auto id = xcb_window_t(w.winId()); // a native window that was never mapped
     const xcb_atom_t above = x.atom("_NET_WM_STATE_ABOVE");
     setStaysOnTop(&w, true);
-    x.sync();
+    x.syncWithProgram();
     QVERIFY(contains(x.stateProperty(id), above));
     setStaysOnTop(&w, true);
-    x.sync();
+    x.syncWithProgram();
     const auto twice = x.stateProperty(id);
     QCOMPARE(std::count(twice.begin(), twice.end(), above), 1);
     setStaysOnTop(&w, false);
-    x.sync();
+    x.syncWithProgram();
     QVERIFY(!contains(x.stateProperty(id), above));
     QCOMPARE(xcb_window_t(w.winId()), id);
     QVERIFY(!w.testAttribute(Qt::WA_Moved));
