@@ -1,5 +1,6 @@
 #include "installlayout.h"
 #include "ui/applicationsetup.h"
+#include "ui/fontwarmup.h"
 #include "ui/form1.h"
 #include "ui/platformchoice.h"
 #include "ui/qttranslation.h"
@@ -23,7 +24,10 @@ int main(int argc, char *argv[])
     }
 #endif
     ApplicationArguments arguments(argc, argv, choice);
+    // Overlaps the window-system connection; done before the first font.
+    FontConfigWarmUp fonts;
     QApplication app(arguments.count(), arguments.values());
+    fonts.finish();
     prepareApplication(app);
     // The desktop ties the windows to the installed entry and its icon by this.
     QGuiApplication::setDesktopFileName(QString::fromLatin1(installlayout::desktopId));

@@ -195,7 +195,8 @@ double peakResidentMegabytes(pid_t pid)
 }
 
 // Run time of every thread of the process so far, from the scheduler's own
-// accounting (nanoseconds, unlike the clock ticks of /proc/PID/stat).
+// accounting (nanoseconds, unlike the clock ticks of /proc/PID/stat). Only
+// threads still running are listed: one that has ended is not counted.
 double cpuSecondsOf(pid_t pid)
 {
     const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
@@ -347,6 +348,9 @@ struct Samples
     }
 };
 
+// Both the time to the first frame and the peak memory, against the floor's.
+constexpr double Target = 1.10;
+
 // Each iteration starts both programs, in turn which goes first, so a drift
 // in the machine's speed falls on both alike; ratios are taken pair by pair.
 void BM_StartUp(benchmark::State &state)
@@ -402,9 +406,9 @@ void BM_StartUp(benchmark::State &state)
     state.counters["floor_MB"] = median(memory.floor);
     state.counters["memory_ratio"] = median(memory.ratio);
     char label[160];
-    std::snprintf(label, sizeof label, "%zu pairs; time %.2fx, memory %.2fx the floor (targets 1.15: %s, %s)",
-                  time.ratio.size(), median(time.ratio), median(memory.ratio),
-                  median(time.ratio) <= 1.15 ? "met" : "MISSED", median(memory.ratio) <= 1.15 ? "met" : "MISSED");
+    std::snprintf(label, sizeof label, "%zu pairs; time %.2fx, memory %.2fx the floor (targets %.2f: %s, %s)",
+                  time.ratio.size(), median(time.ratio), median(memory.ratio), Target,
+                  median(time.ratio) <= Target ? "met" : "MISSED", median(memory.ratio) <= Target ? "met" : "MISSED");
     state.SetLabel(label);
 }
 BENCHMARK(BM_StartUp)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -14,12 +14,15 @@ struct EditorSurfaces
     static constexpr int CellPitch = 12;
     static constexpr int PreviewPitch = 2;
 
-    /// The sizes the three surfaces start with.
-    static constexpr QSize CanvasSize{ImageCells * CellPitch, ImageCells *CellPitch};
-    static constexpr QSize ImageSize{ImageCells, ImageCells};
+    static constexpr int CanvasSide = ImageCells * CellPitch;
     // One column and row more than the image needs; a thick brush just past
     // the edge still reaches them.
-    static constexpr QSize PreviewSize{ImageCells * PreviewPitch + 1, ImageCells *PreviewPitch + 1};
+    static constexpr int PreviewSide = ImageCells * PreviewPitch + 1;
+
+    /// The sizes the three surfaces start with.
+    static constexpr QSize CanvasSize{CanvasSide, CanvasSide};
+    static constexpr QSize ImageSize{ImageCells, ImageCells};
+    static constexpr QSize PreviewSize{PreviewSide, PreviewSide};
 
     Surface PicEdit{CanvasSize, TransparentColor, Surface::Sizing::Fixed};
     Surface picMonitor{ImageSize, TransparentColor, Surface::Sizing::AutoSize};

@@ -1,6 +1,6 @@
 #include "ui/custompointer.h"
 
-#include "core/pointerfile.h"
+#include "files/pointerfile.h"
 
 #include <QCoreApplication>
 #include <QCursor>

@@ -320,15 +320,15 @@ void MainWindow::DrawPalette16()
 void MainWindow::DrawPalette256()
 {
     // Painting into the palette window creates it, hidden, if it is not there.
-    dotwren::DrawPalette256(loadPaletteWindow()->paletteSurface());
+    dotwren::DrawPalette256(loadPaletteWindow(true)->paletteSurface());
 }
 
-PaletteWindow *MainWindow::loadPaletteWindow()
+PaletteWindow *MainWindow::loadPaletteWindow(bool forTable)
 {
     if (m_frm256)
         return m_frm256.get();
     // No parent, for a task-bar entry of its own; m_frm256 deletes it with this window.
-    m_frm256.reset(new PaletteWindow);
+    m_frm256.reset(new PaletteWindow(forTable ? PaletteWindow::Start::ForTable : PaletteWindow::Start::StoredPicture));
     connect(m_frm256.get(), &PaletteWindow::picked, this,
             [this](MouseButtons button, Color c) { storeInSlot(button, c, PicLeft->surface(), PicRight->surface()); });
     connect(m_frm256.get(), &PaletteWindow::unloaded, this, [this] {
@@ -346,7 +346,7 @@ PaletteWindow *MainWindow::loadPaletteWindow()
 
 void MainWindow::cmd256Click()
 {
-    PaletteWindow *palette = loadPaletteWindow();
+    PaletteWindow *palette = loadPaletteWindow(false);
     // Shown, or brought back from the task bar where the desktop minimised it.
     palette->showNormal();
     palette->raise();

@@ -77,36 +77,37 @@ public:
     /// every control.
     QImage background() const;
 
-    // Controls, named as on the window.
+    // Controls, named as on the window. The numbered Picture boxes are decoration
+    // and take no input.
     QCheckBox *ChkFuto = nullptr;
     QPushButton *cmd256 = nullptr;
-    SurfaceView *Picture10 = nullptr;
-    SurfaceView *Picture4 = nullptr;
+    SurfaceView *Picture10 = nullptr; ///< the thick-brush icon beside ChkFuto
+    SurfaceView *Picture4 = nullptr;  ///< the green frame around PicMon_L
     SurfaceView *PicRight = nullptr;
     SurfaceView *PicLeft = nullptr;
     SurfaceView *PicMouse = nullptr;
     SurfaceView *PicEdit = nullptr;
     SurfaceView *Frame1 = nullptr;
-    SurfaceView *Picture3 = nullptr;
+    SurfaceView *Picture3 = nullptr; ///< the green frame around picMonitor
     SurfaceView *PicBack = nullptr;
-    SurfaceView *Picture5 = nullptr;
+    SurfaceView *Picture5 = nullptr; ///< the side panel behind the right-hand column
     ReadoutLabel *LblPoint = nullptr;
     QLabel *LblMe = nullptr;
     SurfaceView *PicMon_L = nullptr;
     SurfaceView *picMonitor = nullptr;
-    SurfaceView *Picture8 = nullptr;
+    SurfaceView *Picture8 = nullptr; ///< covers the palette's top-left corner, Line63 on it
     SurfaceView *picColorBox = nullptr;
     SurfaceView *PicErazer = nullptr;
-    SurfaceView *Picture6 = nullptr;
-    SurfaceView *Picture1 = nullptr;
-    SurfaceView *Picture7 = nullptr;
-    SurfaceView *Picture9 = nullptr;
+    SurfaceView *Picture6 = nullptr; ///< the mouse's cord
+    SurfaceView *Picture1 = nullptr; ///< the mouse's shadow
+    SurfaceView *Picture7 = nullptr; ///< the cord's shadow
+    SurfaceView *Picture9 = nullptr; ///< the eraser's shadow
 
     QMenu *mnuFIle = nullptr;
     QAction *mnuFileNew = nullptr;
     QAction *mnuFileOpen = nullptr;
-    QAction *mnuFileSaveAs = nullptr;
-    QMenu *mnuFileNewName = nullptr;
+    QAction *mnuFileSaveAs = nullptr; ///< the overwrite save, Ctrl+S: no name asked, despite its name
+    QMenu *mnuFileNewName = nullptr;  ///< the save-with-a-name submenu, icon or bitmap
     QAction *mnufileSaveIco = nullptr;
     QAction *mnuFileSaveBmp = nullptr;
     QAction *mnuFileQuit = nullptr;
@@ -130,7 +131,9 @@ private:
 
     void DrawPalette16();
     void DrawPalette256();
-    PaletteWindow *loadPaletteWindow();
+    /// The palette window, made if it is not there; `forTable` when the table
+    /// is painted over all of it at once, so it need not draw its stored picture.
+    PaletteWindow *loadPaletteWindow(bool forTable);
     void cmd256Click();
     void showVersion();
 

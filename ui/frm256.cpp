@@ -18,7 +18,7 @@
 
 namespace dotwren {
 
-PaletteWindow::PaletteWindow()
+PaletteWindow::PaletteWindow(Start start)
     : QWidget(nullptr,
               Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                   | Qt::WindowCloseButtonHint)
@@ -49,8 +49,10 @@ PaletteWindow::PaletteWindow()
     ChkMae = controls.get<QCheckBox>("ChkMae");
 
     // Drawn rather than placed as a background picture: nothing ever clears
-    // this surface, so a kept copy of the picture would only take memory.
-    drawPalettePicture(PicColor256->surface());
+    // this surface, so a kept copy of the picture would only take memory. The
+    // table covers every pixel of it, so under the table it would be wasted.
+    if (start == Start::StoredPicture)
+        drawPalettePicture(PicColor256->surface());
     connect(PicColor256, &SurfaceView::pressed, this, &PaletteWindow::picColor256Press);
     connect(PicColor256, &SurfaceView::released, this, &PaletteWindow::picColor256Release);
 

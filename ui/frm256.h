@@ -21,9 +21,14 @@ class PaletteWindow : public QWidget
 {
     Q_OBJECT
 public:
-    /// Creates the window hidden and runs its load step (the gradient). The
-    /// palette surface holds the stored palette picture.
-    PaletteWindow();
+    /// What the palette surface holds when the window is made.
+    enum class Start {
+        StoredPicture, ///< the stored palette picture
+        ForTable,      ///< nothing yet: DrawPalette256 paints all of it right after
+    };
+
+    /// Creates the window hidden and runs its load step (the gradient).
+    explicit PaletteWindow(Start start = Start::StoredPicture);
     ~PaletteWindow() override;
 
     /// The palette surface, for DrawPalette256; painting it works while the

@@ -78,7 +78,6 @@ inline QImage filledImage(int w, int h, dotwren::Color c)
     return image;
 }
 
-/// An uncompressed bitmap file, 24 bits per pixel, rows bottom-up.
 /// 24-bit pixel rows, bottom row first, each padded with zeros to `rowSize`.
 inline void appendRows24(QByteArray &out, const QImage &image, int rowSize)
 {
@@ -91,6 +90,7 @@ inline void appendRows24(QByteArray &out, const QImage &image, int rowSize)
     }
 }
 
+/// An uncompressed bitmap file, 24 bits per pixel, rows bottom-up.
 inline QByteArray bitmap24(const QImage &image)
 {
     const int w = image.width(), h = image.height();

@@ -295,21 +295,34 @@ void TestInstall::dialogsStartInThePicturesFolder()
 void TestInstall::icons_data()
 {
     QTest::addColumn<int>("size");
-    QTest::addColumn<int>("down"); // the 32 x 32 icon is reduced by this ...
-    QTest::addColumn<int>("up");   // ... and then enlarged by this
-    QTest::newRow("16") << 16 << 2 << 1;
-    QTest::newRow("32") << 32 << 1 << 1;
-    QTest::newRow("48") << 48 << 2 << 3;
-    QTest::newRow("64") << 64 << 1 << 2;
-    QTest::newRow("128") << 128 << 1 << 4;
-    QTest::newRow("256") << 256 << 1 << 8;
+    QTest::addColumn<bool>("halved"); // from the icon's pixels at odd column and row, else from all of them
+    QTest::addColumn<int>("up");      // ... each then enlarged to an up x up block
+    // Pixels of the installed picture and the icon pixel each must show, worked
+    // out by hand where the neighbours differ: the icon is red at (13, 1) and
+    // dark red at (12, 0) and (12, 1), so a block taken one pixel off shows.
+    QTest::addColumn<QList<QPoint>>("at");
+    QTest::addColumn<QList<QPoint>>("from");
+    QTest::newRow("16") << 16 << true << 1 << QList<QPoint>{{6, 0}, {0, 15}, {15, 15}}
+                        << QList<QPoint>{{13, 1}, {1, 31}, {31, 31}};
+    QTest::newRow("32") << 32 << false << 1 << QList<QPoint>{{13, 1}, {12, 0}, {0, 31}}
+                        << QList<QPoint>{{13, 1}, {12, 0}, {0, 31}};
+    QTest::newRow("48") << 48 << true << 3 << QList<QPoint>{{18, 0}, {20, 2}, {47, 0}, {0, 47}}
+                        << QList<QPoint>{{13, 1}, {13, 1}, {31, 1}, {1, 31}};
+    QTest::newRow("64") << 64 << false << 2 << QList<QPoint>{{27, 3}, {24, 0}, {1, 63}}
+                        << QList<QPoint>{{13, 1}, {12, 0}, {0, 31}};
+    QTest::newRow("128") << 128 << false << 4 << QList<QPoint>{{55, 7}, {51, 3}, {127, 0}}
+                         << QList<QPoint>{{13, 1}, {12, 0}, {31, 0}};
+    QTest::newRow("256") << 256 << false << 8 << QList<QPoint>{{111, 15}, {104, 8}, {103, 7}, {255, 255}}
+                         << QList<QPoint>{{13, 1}, {13, 1}, {12, 0}, {31, 31}};
 }
 
 void TestInstall::icons()
 {
     QFETCH(int, size);
-    QFETCH(int, down);
+    QFETCH(bool, halved);
     QFETCH(int, up);
+    QFETCH(QList<QPoint>, at);
+    QFETCH(QList<QPoint>, from);
     const QString path = QDir(m_root).filePath(QStringLiteral(DOTWREN_DATADIR "/icons/hicolor/%1x%1/apps/").arg(size)
                                                + DesktopId + QStringLiteral(".png"));
     const QImage installed = QImage(path).convertToFormat(QImage::Format_ARGB32);
@@ -320,19 +333,31 @@ void TestInstall::icons()
     const QImage icon =
         QImage(sourceFile(QStringLiteral("pictures/program.ico"))).convertToFormat(QImage::Format_ARGB32);
     QCOMPARE(icon.size(), QSize(32, 32));
-    // Scaled back: every up x up block is one pixel of the icon (no smoothing
-    // mixes colours), taken from each down x down block of the icon.
+    QCOMPARE(at.size(), from.size());
+    for (qsizetype i = 0; i < at.size(); ++i)
+        QCOMPARE(installed.pixel(at[i]), icon.pixel(from[i]));
+
+    // All of it: the icon, or the 16 x 16 of its odd columns and rows, made
+    // larger by Qt's own scaling without smoothing, which at a whole factor
+    // repeats each pixel as a block and mixes no colours.
+    constexpr int Odd[16] = {1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31};
+    QImage kept = icon;
+    if (halved) {
+        kept = QImage(16, 16, QImage::Format_ARGB32);
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x)
+                kept.setPixel(x, y, icon.pixel(Odd[x], Odd[y]));
+    }
+    QCOMPARE(kept.width() * up, size);
+    const QImage expected = kept.scaled(size, size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
     for (int y = 0; y < size; ++y) {
         for (int x = 0; x < size; ++x) {
-            const QPoint from((x / up) * down + down - 1, (y / up) * down + down - 1);
-            if (installed.pixel(x, y) != icon.pixel(from))
-                QFAIL(qPrintable(QStringLiteral("pixel (%1, %2) is #%3, the icon's (%4, %5) is #%6")
+            if (installed.pixel(x, y) != expected.pixel(x, y))
+                QFAIL(qPrintable(QStringLiteral("pixel (%1, %2) is #%3, not #%4")
                                      .arg(x)
                                      .arg(y)
                                      .arg(installed.pixel(x, y), 8, 16, QLatin1Char('0'))
-                                     .arg(from.x())
-                                     .arg(from.y())
-                                     .arg(icon.pixel(from), 8, 16, QLatin1Char('0'))));
+                                     .arg(expected.pixel(x, y), 8, 16, QLatin1Char('0'))));
         }
     }
 }

@@ -5,7 +5,6 @@
 #include "ui/applicationsetup.h"
 #include "ui/custompointer.h"
 #include "ui/form1.h"
-#include "ui/form1_geometry.h"
 #include "ui/frm256.h"
 #include "ui/frmabout.h"
 #include "ui/readoutlabel.h"
@@ -102,13 +101,80 @@ ViewGrabs withCells(ViewGrabs before, const QList<QPoint> &cells, QColor colour)
     return before;
 }
 
-/// A control's rectangle in its container, as the geometry table gives it.
-QRect tableRect(const char *name)
+/// A control of the main window as the window's description has it, written
+/// out here rather than read from the window's own table.
+struct ExpectedControl
 {
-    for (const auto &c : form1geometry::Controls)
+    const char *name;
+    const char *container; ///< "form1", or the control it stands in
+    QRect rect;            ///< in the container's inner area
+    const char *className;
+    Border border = Border::None;
+    Color back = {};                          ///< for picture boxes
+    const char *caption = nullptr;            ///< UTF-8, where it has a fixed one
+    Surface EditorSurfaces::*shows = nullptr; ///< the image surface it shows
+};
+
+constexpr const char *Picture = "dotwren::SurfaceView";
+constexpr Color Panel = rgbColor(192, 192, 255), FrameGreen = rgbColor(128, 255, 128), Grey = rgbColor(192, 192, 192),
+                White = rgbColor(255, 255, 255), Shadow = rgbColor(128, 128, 128);
+
+// Within each container topmost first. The desktop's window colour is white
+// and its shadow colour (128, 128, 128) on the platforms the tests run on.
+constexpr ExpectedControl Expected[] = {
+    {"ChkFuto", "form1", QRect(492, 172, 53, 17), "QCheckBox", Border::None, {}, "太筆"},
+    {"cmd256", "form1", QRect(468, 392, 81, 21), "QPushButton", Border::None, {}, "256色 パレット"},
+    {"Picture10", "form1", QRect(472, 172, 21, 17), Picture, Border::None, Panel},
+    {"Picture4", "form1", QRect(468, 88, 77, 77), Picture, Border::Sunken, FrameGreen},
+    {"PicRight", "form1", QRect(508, 308, 21, 33), Picture, Border::Flat, TransparentColor},
+    {"PicLeft", "form1", QRect(488, 308, 21, 33), Picture, Border::Flat, rgbColor(0, 0, 0)},
+    {"PicMouse", "form1", QRect(488, 320, 41, 49), Picture, Border::Flat, White},
+    {"PicEdit", "form1", QRect(20, 20, 388, 388), Picture, Border::Sunken, Grey, nullptr, &EditorSurfaces::PicEdit},
+    {"Frame1", "form1", QRect(428, 196, 159, 47), Picture, Border::None, Panel},
+    {"Picture3", "form1", QRect(484, 36, 45, 45), Picture, Border::Sunken, FrameGreen},
+    {"PicBack", "form1", QRect(10, 10, 407, 407), Picture, Border::Sunken, rgbColor(0, 255, 0)},
+    {"Picture5", "form1", QRect(456, 28, 101, 355), Picture, Border::None, Panel},
+    {"LblPoint", "form1", QRect(456, 12, 101, 13), "dotwren::ReadoutLabel", Border::None, {}, "MousePoint"},
+    {"LblMe", "form1", QRect(460, 392, 97, 29), "QLabel"},
+    {"PicMon_L", "Picture4", QRect(4, 4, 65, 65), Picture, Border::None, Grey, nullptr, &EditorSurfaces::PicMon_L},
+    {"picMonitor", "Picture3", QRect(4, 4, 32, 32), Picture, Border::None, Grey, nullptr, &EditorSurfaces::picMonitor},
+    {"Picture8", "Frame1", QRect(8, 4, 19, 19), Picture, Border::None, Panel},
+    {"picColorBox", "Frame1", QRect(8, 4, 143, 39), Picture, Border::None, Grey},
+    {"PicErazer", "Picture5", QRect(28, 224, 50, 20), Picture, Border::None, Grey},
+    {"Picture6", "Picture5", QRect(50, 260, 5, 21), Picture, Border::Flat, White},
+    {"Picture1", "Picture5", QRect(36, 284, 41, 61), Picture, Border::None, Shadow},
+    {"Picture7", "Picture5", QRect(52, 264, 5, 21), Picture, Border::None, Shadow},
+    {"Picture9", "Picture5", QRect(32, 228, 49, 19), Picture, Border::None, Shadow},
+};
+
+const ExpectedControl &listed(const char *name)
+{
+    for (const auto &c : Expected)
         if (qstrcmp(c.name, name) == 0)
-            return c.rect;
-    return QRect();
+            return c;
+    qFatal("no control %s in the test's list", name);
+}
+
+/// Where a container's inner area starts: inside its border.
+QPoint innerOffset(const char *container)
+{
+    if (qstrcmp(container, "form1") == 0)
+        return QPoint();
+    switch (listed(container).border) {
+    case Border::None: return QPoint();
+    case Border::Flat: return QPoint(1, 1);
+    case Border::Sunken: return QPoint(2, 2);
+    }
+    return QPoint();
+}
+
+/// A control's rectangle in the window's client area.
+QRect clientRect(const char *name)
+{
+    const ExpectedControl &c = listed(name);
+    if (qstrcmp(c.container, "form1") == 0)
+        return c.rect;
+    return c.rect.translated(clientRect(c.container).topLeft() + innerOffset(c.container));
 }
 
 } // namespace
@@ -126,6 +192,7 @@ private slots:
     void windowIsFixed();
     void controlsFollowTheTable_data();
     void controlsFollowTheTable();
+    void everyControlIsListed();
     void stackingFollowsTheTable();
     void menus();
     void startState();
@@ -193,7 +260,7 @@ void TestForm1::cleanup()
 
 void TestForm1::windowIsFixed()
 {
-    QCOMPARE(w->centralWidget()->size(), form1geometry::ClientSize);
+    QCOMPARE(w->centralWidget()->size(), QSize(598, 429));
     QCOMPARE(w->minimumSize(), w->maximumSize());
     QVERIFY(!(w->windowFlags() & Qt::WindowMaximizeButtonHint));
     QVERIFY(w->windowFlags() & Qt::WindowMinimizeButtonHint);
@@ -204,14 +271,14 @@ void TestForm1::windowIsFixed()
 void TestForm1::controlsFollowTheTable_data()
 {
     QTest::addColumn<int>("index");
-    for (int i = 0; i < int(form1geometry::Controls.size()); ++i)
-        QTest::newRow(form1geometry::Controls[size_t(i)].name) << i;
+    for (int i = 0; i < int(std::size(Expected)); ++i)
+        QTest::newRow(Expected[i].name) << i;
 }
 
 void TestForm1::controlsFollowTheTable()
 {
     QFETCH(int, index);
-    const auto &c = form1geometry::Controls[size_t(index)];
+    const ExpectedControl &c = Expected[index];
     auto *widget = w->findChild<QWidget *>(QString::fromLatin1(c.name));
     QVERIFY(widget);
     QWidget *parent = widget->parentWidget();
@@ -219,19 +286,8 @@ void TestForm1::controlsFollowTheTable()
         ? w->centralWidget()
         : w->findChild<QWidget *>(QString::fromLatin1(c.container));
     QCOMPARE(parent, expectedParent);
-    QPoint offset;
-    if (auto *view = qobject_cast<SurfaceView *>(parent))
-        offset = view->innerOrigin();
-    QCOMPARE(widget->geometry(), c.rect.translated(offset));
-    const char *expectedClass = nullptr;
-    switch (c.kind) {
-    case form1geometry::Kind::Picture: expectedClass = "dotwren::SurfaceView"; break;
-    case form1geometry::Kind::CheckBox: expectedClass = "QCheckBox"; break;
-    case form1geometry::Kind::Button: expectedClass = "QPushButton"; break;
-    case form1geometry::Kind::Label: expectedClass = "QLabel"; break;
-    case form1geometry::Kind::Readout: expectedClass = "dotwren::ReadoutLabel"; break;
-    }
-    QCOMPARE(widget->metaObject()->className(), expectedClass);
+    QCOMPARE(widget->geometry(), c.rect.translated(innerOffset(c.container)));
+    QCOMPARE(widget->metaObject()->className(), c.className);
     if (c.caption) {
         const auto *readout = qobject_cast<ReadoutLabel *>(widget);
         QCOMPARE(readout ? readout->text() : widget->property("text").toString(), QString::fromUtf8(c.caption));
@@ -241,20 +297,27 @@ void TestForm1::controlsFollowTheTable()
         if (c.shows)
             QCOMPARE(&view->surface(), &(w->image().*c.shows));
         QCOMPARE(view->border(), c.border);
-        if (c.back == form1geometry::Back::Fixed)
-            QCOMPARE(view->backColor(), c.color);
-        if (c.back == form1geometry::Back::SystemWindow)
-            QCOMPARE(view->backColor(), rgbColor(255, 255, 255));
-        if (c.back == form1geometry::Back::SystemShadow)
-            QCOMPARE(view->backColor(), rgbColor(128, 128, 128));
+        QCOMPARE(view->backColor(), c.back);
     }
+}
+
+void TestForm1::everyControlIsListed()
+{
+    QStringList shown, listed;
+    for (const QWidget *control : w->centralWidget()->findChildren<QWidget *>())
+        shown << control->objectName();
+    for (const auto &c : Expected)
+        listed << QString::fromLatin1(c.name);
+    shown.sort();
+    listed.sort();
+    QCOMPARE(shown, listed);
 }
 
 void TestForm1::stackingFollowsTheTable()
 {
-    // Within a container the table runs topmost first; Qt keeps the topmost last.
+    // Within a container the list runs topmost first; Qt keeps the topmost last.
     QMap<QString, QList<int>> order;
-    for (const auto &c : form1geometry::Controls) {
+    for (const auto &c : Expected) {
         auto *widget = w->findChild<QWidget *>(QString::fromLatin1(c.name));
         QVERIFY(widget);
         order[QString::fromLatin1(c.container)] << int(widget->parentWidget()->children().indexOf(widget));
@@ -694,12 +757,12 @@ void TestForm1::openedPictureStaysInsideItsFrame()
     // Picture3's inner area shows its own green where the picture does not
     // reach, the picture where it does, cut at the frame. Apart from the
     // canvas and the preview, which show the picture, nothing else changes.
-    const QRect frame = tableRect("Picture3");
+    const QRect frame = clientRect("Picture3");
     const QRect inner = frame.adjusted(2, 2, -2, -2);
     const QRect shown = QRect(inner.topLeft() + QPoint(4, 4), size) & inner;
     QImage expected = before;
-    const QRect canvasInner = tableRect("PicEdit").adjusted(2, 2, -2, -2);
-    const QRect preview = tableRect("PicMon_L").translated(tableRect("Picture4").topLeft() + QPoint(2, 2));
+    const QRect canvasInner = clientRect("PicEdit").adjusted(2, 2, -2, -2);
+    const QRect preview = clientRect("PicMon_L");
     for (const QRect &r : {canvasInner, preview})
         for (int y = r.top(); y <= r.bottom(); ++y)
             for (int x = r.left(); x <= r.right(); ++x)
@@ -1023,8 +1086,6 @@ void TestForm1::shortcutsRunTheFileCommands()
 {
     w->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(w));
-    for (QWidget *x = w->nextInFocusChain(); x != w; x = x->nextInFocusChain())
-        qWarning("DEBUG %s %d", qPrintable(x->objectName()), int(x->focusPolicy()));
     QTest::keyClick(w, Qt::Key_S, Qt::ControlModifier);
     QCOMPARE(prompts.messages.size(), 1);
     QCOMPARE(prompts.messages[0].text, QStringLiteral("名前を付けて保存してね！"));

@@ -5,7 +5,6 @@
 #include "ui/applicationsetup.h"
 #include "ui/custompointer.h"
 #include "ui/frm256.h"
-#include "ui/frm256_geometry.h"
 #include "ui/surfaceview.h"
 
 #include <QApplication>
@@ -30,6 +29,12 @@ using namespace dotwren;
 
 namespace {
 
+// The window's client area and its controls, as the window's description
+// places them.
+constexpr QSize ClientSize(303, 317);
+constexpr QRect ChkMaeRect(100, 296, 105, 17);
+constexpr QRect PaletteRect(8, 6, 285, 285);
+
 // Cell middles on the palette's grid (lines at 0, 18, 35, ... 284).
 constexpr int Lines[17] = {0, 18, 35, 53, 71, 89, 106, 124, 142, 160, 177, 195, 213, 230, 248, 266, 284};
 QPoint cellMiddle(int k)
@@ -41,7 +46,7 @@ QPoint cellMiddle(int k)
 /// A palette window as the main window's load step leaves it: painted, still hidden.
 std::unique_ptr<PaletteWindow> startUpWindow()
 {
-    auto w = std::make_unique<PaletteWindow>();
+    auto w = std::make_unique<PaletteWindow>(PaletteWindow::Start::ForTable);
     w->setAttribute(Qt::WA_DeleteOnClose, false); // the test owns it
     DrawPalette256(w->paletteSurface());
     return w;
@@ -93,6 +98,7 @@ private slots:
     void gradientRows();
     void gradientShowsAroundTheControls();
     void createdWithTheStoredPicture();
+    void tableCoversTheStoredPicture();
 
     void picks_data();
     void picks();
@@ -120,9 +126,9 @@ void TestFrm256::windowIsFixedAndOwnsATaskBarEntry()
     QVERIFY(!w->isVisible());
     QVERIFY(w->parentWidget() == nullptr);
     QCOMPARE(w->windowType(), Qt::Window);
-    QCOMPARE(w->size(), frm256geometry::ClientSize);
-    QCOMPARE(w->minimumSize(), frm256geometry::ClientSize);
-    QCOMPARE(w->maximumSize(), frm256geometry::ClientSize);
+    QCOMPARE(w->size(), ClientSize);
+    QCOMPARE(w->minimumSize(), ClientSize);
+    QCOMPARE(w->maximumSize(), ClientSize);
     const Qt::WindowFlags flags = w->windowFlags();
     QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
     QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
@@ -134,7 +140,7 @@ void TestFrm256::windowIsFixedAndOwnsATaskBarEntry()
 
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w.get()));
-    QCOMPARE(w->size(), frm256geometry::ClientSize);
+    QCOMPARE(w->size(), ClientSize);
     QVERIFY(!w->testAttribute(Qt::WA_Moved));
     w->setAttribute(Qt::WA_DeleteOnClose, false);
 }
@@ -152,8 +158,8 @@ void TestFrm256::controlsFollowTheTable_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QRect>("rect");
-    for (const auto &c : frm256geometry::Controls)
-        QTest::newRow(c.name) << QString::fromLatin1(c.name) << c.rect;
+    QTest::newRow("ChkMae") << "ChkMae" << ChkMaeRect;
+    QTest::newRow("PicColor256") << "PicColor256" << PaletteRect;
 }
 
 void TestFrm256::controlsFollowTheTable()
@@ -165,8 +171,12 @@ void TestFrm256::controlsFollowTheTable()
     QVERIFY(control);
     QCOMPARE(control->parentWidget(), w.get());
     QCOMPARE(control->geometry(), rect);
-    QCOMPARE(w->PicColor256->surface().size(), frm256geometry::PicColor256.size());
+    QCOMPARE(w->PicColor256->surface().size(), PaletteRect.size());
     QCOMPARE(w->PicColor256->border(), Border::None);
+    // These two and no others, the check box on top.
+    QCOMPARE(w->findChildren<QWidget *>().size(), 2);
+    const QObjectList &stack = w->children();
+    QVERIFY(stack.indexOf(w->ChkMae) > stack.indexOf(w->PicColor256));
 }
 
 void TestFrm256::chkMaeOnCreation()
@@ -180,9 +190,9 @@ void TestFrm256::chkMaeOnCreation()
     QVERIFY(QTest::qWaitForWindowExposed(w.get()));
     // Its black background, at the right end away from the indicator and text.
     const QImage shot = w->grab().toImage();
-    const QRect r = frm256geometry::ChkMae;
-    QCOMPARE(fromQRgb(shot.pixel(r.right(), r.top())), frm256geometry::ChkMaeBack);
-    QCOMPARE(fromQRgb(shot.pixel(r.right(), r.bottom())), frm256geometry::ChkMaeBack);
+    const QRect r = ChkMaeRect;
+    QCOMPARE(fromQRgb(shot.pixel(r.right(), r.top())), rgbColor(0, 0, 0));
+    QCOMPARE(fromQRgb(shot.pixel(r.right(), r.bottom())), rgbColor(0, 0, 0));
     QCOMPARE(box->palette().color(QPalette::WindowText), QColor(255, 255, 255));
     // Some of its text shows white on the black.
     bool white = false;
@@ -196,7 +206,7 @@ void TestFrm256::gradientRows()
 {
     const auto w = startUpWindow();
     const QImage &bg = w->background();
-    QCOMPARE(bg.size(), frm256geometry::ClientSize);
+    QCOMPARE(bg.size(), ClientSize);
     QCOMPARE(fromQRgb(bg.pixel(0, 0)), rgbColor(0, 0, 255));
     QCOMPARE(fromQRgb(bg.pixel(302, 316)), rgbColor(0, 0, 0));
     // Bright at the top, darker with every band, each of the 256 bands showing.
@@ -234,8 +244,20 @@ void TestFrm256::createdWithTheStoredPicture()
     QVERIFY(sameImage(w.paletteSurface().raster(), palettePicture()));
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    const QImage shown = w.grab(frm256geometry::PicColor256).toImage();
+    const QImage shown = w.grab(PaletteRect).toImage();
     QVERIFY(sameImage(shown, palettePicture()));
+}
+
+// The load step leaves out the stored picture that the table is painted over
+// at once; that is only right while the table covers every pixel of it.
+void TestFrm256::tableCoversTheStoredPicture()
+{
+    PaletteWindow stored;
+    stored.setAttribute(Qt::WA_DeleteOnClose, false);
+    DrawPalette256(stored.paletteSurface());
+    const auto startUp = startUpWindow();
+    QVERIFY(sameImage(startUp->paletteSurface().raster(), stored.paletteSurface().raster()));
+    QVERIFY(!sameImage(startUp->paletteSurface().raster(), palettePicture()));
 }
 
 void TestFrm256::picks_data()
@@ -418,6 +440,18 @@ public:
 
     void sync() { std::free(xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr)); }
 
+    /// Once this returns, the server has carried out every request the
+    /// program sent before: a round trip on the program's own connection,
+    /// then one on ours. A flush alone only hands them to the socket.
+    void syncWithProgram()
+    {
+        if (auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>()) {
+            xcb_connection_t *program = x11->connection();
+            std::free(xcb_get_input_focus_reply(program, xcb_get_input_focus(program), nullptr));
+        }
+        sync();
+    }
+
     /// The data of the next _NET_WM_STATE request sent to the root about `window`.
     std::optional<std::vector<quint32>> nextStateRequest(xcb_window_t window, int timeoutMs = 3000)
     {
@@ -496,7 +530,7 @@ void TestFrm256::x11AsksTheWindowManager()
     const auto id = xcb_window_t(w->winId());
     const QRect before = x.placement(id);
     QVERIFY(before.isValid());
-    QCOMPARE(before.size(), frm256geometry::ClientSize);
+    QCOMPARE(before.size(), ClientSize);
     const xcb_atom_t above = x.atom("_NET_WM_STATE_ABOVE");
 
     for (bool checked : {true, false}) {
@@ -528,14 +562,14 @@ void TestFrm256::x11UnmappedWindowKeepsItsOwnState()
     const auto id = xcb_window_t(w.winId()); // a native window that was never mapped
     const xcb_atom_t above = x.atom("_NET_WM_STATE_ABOVE");
     setStaysOnTop(&w, true);
-    x.sync();
+    x.syncWithProgram();
     QVERIFY(contains(x.stateProperty(id), above));
     setStaysOnTop(&w, true);
-    x.sync();
+    x.syncWithProgram();
     const auto twice = x.stateProperty(id);
     QCOMPARE(std::count(twice.begin(), twice.end(), above), 1);
     setStaysOnTop(&w, false);
-    x.sync();
+    x.syncWithProgram();
     QVERIFY(!contains(x.stateProperty(id), above));
     QCOMPARE(xcb_window_t(w.winId()), id);
     QVERIFY(!w.testAttribute(Qt::WA_Moved));

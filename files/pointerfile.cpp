@@ -1,4 +1,4 @@
-#include "core/pointerfile.h"
+#include "files/pointerfile.h"
 
 #include "core/icondirectory.h"
 #include "files/iconformat.h"

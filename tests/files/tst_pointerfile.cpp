@@ -2,8 +2,8 @@
 // folder of an installed copy next to the program, else nowhere (the caller
 // then shows the built-in hand).
 
-#include "core/pointerfile.h"
 #include "files/filefixtures.h"
+#include "files/pointerfile.h"
 #include "installlayout.h"
 
 #include <QDir>
