@@ -67,6 +67,14 @@ void Surface::fillBox(int x1, int y1, int x2, int y2, Color c)
     fillClipped(QRect(QPoint(std::min(x1, x2), std::min(y1, y2)), QPoint(std::max(x1, x2), std::max(y1, y2))), c);
 }
 
+void Surface::fillBox(const QRect &box, Color c)
+{
+    // QRect's right() lies one left of left() when it has no width: read as
+    // corners, an empty box would become a 2 x 2 one.
+    if (!box.isEmpty())
+        fillClipped(box, c);
+}
+
 void Surface::outlineBox(int x1, int y1, int x2, int y2, Color c)
 {
     const int left = std::min(x1, x2), right = std::max(x1, x2);

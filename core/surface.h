@@ -52,8 +52,9 @@ public:
     void setPixel(int x, int y, Color c);
     /// Corners (x1, y1) and (x2, y2), both included, in either order.
     void fillBox(int x1, int y1, int x2, int y2, Color c);
-    /// The same for the corners of `box`.
-    void fillBox(const QRect &box, Color c) { fillBox(box.left(), box.top(), box.right(), box.bottom(), c); }
+    /// The pixels of `box` as Qt counts them, its width by its height; an
+    /// empty box paints nothing.
+    void fillBox(const QRect &box, Color c);
     /// Like fillBox, but only the one-pixel border of the rectangle.
     void outlineBox(int x1, int y1, int x2, int y2, Color c);
     /// The colour shown at (x, y); none outside the surface.

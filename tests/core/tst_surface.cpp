@@ -88,6 +88,8 @@ private slots:
     void freshSurfaceReadsBackColour();
     void fillBox_data();
     void fillBox();
+    void fillBoxOfARectangle_data();
+    void fillBoxOfARectangle();
     void outlineBoxDrawsOnlyTheBorder();
     void writesOutsideAreClipped();
     void placePicture_data();
@@ -182,6 +184,35 @@ void TestSurface::fillBox()
     const Color red = rgbColor(255, 0, 0);
     s.fillBox(x1, y1, x2, y2, red);
     QCOMPARE(countColour(s, red), expectedCount);
+}
+
+void TestSurface::fillBoxOfARectangle_data()
+{
+    QTest::addColumn<QRect>("box");
+    QTest::addColumn<int>("expectedCount");
+    // A QRect counts its width and height in pixels, unlike the two corners.
+    QTest::newRow("one cell's square") << QRect(13, 13, 11, 11) << 121;
+    QTest::newRow("single pixel") << QRect(5, 5, 1, 1) << 1;
+    QTest::newRow("empty") << QRect(5, 5, 0, 0) << 0;
+    QTest::newRow("no width") << QRect(5, 5, 0, 3) << 0;
+    QTest::newRow("no height") << QRect(5, 5, 3, 0) << 0;
+    QTest::newRow("negative extents") << QRect(5, 5, -2, -2) << 0;
+    QTest::newRow("clipped at the right and bottom") << QRect(30, 30, 5, 5) << 4;
+}
+
+void TestSurface::fillBoxOfARectangle()
+{
+    QFETCH(QRect, box);
+    QFETCH(int, expectedCount);
+    Surface s(QSize(32, 32), TransparentColor);
+    RecordingWatcher watcher;
+    s.setWatcher(&watcher);
+    const Color red = rgbColor(255, 0, 0);
+    s.fillBox(box, red);
+    s.setWatcher(nullptr);
+    QCOMPARE(countColour(s, red), expectedCount);
+    // Nothing painted, nothing to repaint.
+    QCOMPARE(watcher.changed.isEmpty(), expectedCount == 0);
 }
 
 void TestSurface::outlineBoxDrawsOnlyTheBorder()
