@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace dotwren {
 
@@ -27,14 +28,48 @@ Surface::Surface(const Surface &other)
 
 Surface::~Surface()
 {
-    if (m_watcher)
-        m_watcher->surfaceGone(*this);
+    for (SurfaceWatcher *watcher : m_watchers)
+        watcher->surfaceGone(*this);
+}
+
+void Surface::addWatcher(SurfaceWatcher *watcher)
+{
+    m_watchers.push_back(watcher);
+}
+
+void Surface::removeWatcher(SurfaceWatcher *watcher)
+{
+    std::erase(m_watchers, watcher);
 }
 
 void Surface::changed(const QRect &r)
 {
-    if (m_watcher && !r.isEmpty())
-        m_watcher->surfaceChanged(r);
+    // A watcher added later reads the whole surface when it starts to show it.
+    if (m_watchers.empty())
+        return;
+    if (m_batches > 0) {
+        m_batched |= r;
+        return;
+    }
+    if (r.isEmpty())
+        return;
+    for (SurfaceWatcher *watcher : m_watchers)
+        watcher->surfaceChanged(r);
+}
+
+Surface::Batch::Batch(Surface &surface)
+    : m_surface(surface)
+{
+    ++m_surface.m_batches;
+}
+
+Surface::Batch::~Batch()
+{
+    if (--m_surface.m_batches > 0)
+        return;
+    // A change of size within the batch may have left part of it outside.
+    const QRect touched = std::exchange(m_surface.m_batched, QRect()) & m_surface.m_raster.rect();
+    m_surface.changed(touched);
 }
 
 void Surface::setPixel(int x, int y, Color c)

@@ -93,7 +93,7 @@ void TestColorSlot::storeShowsOnTheSwatch()
     RecordingWatcher watcher; // before the swatch, which tells it when it goes
     Surface picLeft = swatch(Black);
     Surface picRight = swatch(TransparentColor);
-    picRight.setWatcher(&watcher);
+    picRight.addWatcher(&watcher);
     storeInSlot(MouseButton::Right, Red, picLeft, picRight);
     QCOMPARE(picRight.backColor(), Red);
     // The swatch's pixels follow, and it asks to be repainted whole.
