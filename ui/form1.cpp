@@ -8,6 +8,7 @@
 #include "core/programinfo.h"
 #include "files/dialogfolder.h"
 #include "files/filecommands.h"
+#include "files/fileformats.h"
 #include "ui/centreonscreen.h"
 #include "ui/custompointer.h"
 #include "ui/fixedsizeguard.h"
@@ -276,12 +277,13 @@ void MainWindow::createMenus()
                           mnuFIle->addAction(QStringLiteral("上書き保存(&S)"), Keys(Qt::CTRL | Qt::Key_S), this,
                                              [this] { m_files->overwriteSave(); }));
     mnuFileNewName = named("mnuFileNewName", mnuFIle->addMenu(QStringLiteral("名前を付けて保存")));
-    mnufileSaveIco = named("mnufileSaveIco", mnuFileNewName->addAction(QStringLiteral("アイコンで保存"), this, [this] {
-        m_files->saveAsIcon();
-    }));
-    mnuFileSaveBmp = named(
-        "mnuFileSaveBmp",
-        mnuFileNewName->addAction(QStringLiteral("ビットマップで保存"), this, [this] { m_files->saveAsBitmap(); }));
+    for (const FileFormat &format : fileFormats()) {
+        if (format.saveCaption.isEmpty())
+            continue;
+        QAction *entry = mnuFileNewName->addAction(format.saveCaption, this,
+                                                   [this, &format] { m_files->saveWithName(format); });
+        entry->setObjectName(format.saveEntryName);
+    }
     named("mnuFileSep", mnuFIle->addSeparator());
     // Closing runs the unload step, which also closes the other two windows.
     mnuFileQuit = named("mnuFileQuit", mnuFIle->addAction(QStringLiteral("終了(&X)"), this, &QWidget::close));

@@ -107,9 +107,9 @@ public:
     QAction *mnuFileNew = nullptr;
     QAction *mnuFileOpen = nullptr;
     QAction *mnuFileSaveAs = nullptr; ///< the overwrite save, Ctrl+S: no name asked, despite its name
-    QMenu *mnuFileNewName = nullptr;  ///< the save-with-a-name submenu, icon or bitmap
-    QAction *mnufileSaveIco = nullptr;
-    QAction *mnuFileSaveBmp = nullptr;
+    /// The save-with-a-name submenu: an entry for each of fileFormats() that
+    /// has one (mnufileSaveIco, mnuFileSaveBmp), in the table's order.
+    QMenu *mnuFileNewName = nullptr;
     QAction *mnuFileQuit = nullptr;
     QMenu *mnuHelp = nullptr;
     QAction *mnuHelpVer = nullptr;

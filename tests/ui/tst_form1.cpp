@@ -1,6 +1,8 @@
 #include "colour/palettepicture.h"
 #include "core/brush.h"
 #include "files/filecommands.h"
+#include "files/filefilters.h"
+#include "files/fileformats.h"
 #include "support/scriptedprompts.h"
 #include "ui/applicationsetup.h"
 #include "ui/custompointer.h"
@@ -12,6 +14,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -195,6 +198,7 @@ private slots:
     void everyControlIsListed();
     void stackingFollowsTheTable();
     void menus();
+    void saveEntriesFollowTheFormats();
     void startState();
 
     void leftPressPaintsAllThreeSurfaces();
@@ -348,8 +352,42 @@ void TestForm1::menus()
     QCOMPARE(w->mnuFileNew->shortcut(), QKeySequence(QStringLiteral("Ctrl+N")));
     QCOMPARE(w->mnuFileOpen->shortcut(), QKeySequence(QStringLiteral("Ctrl+O")));
     QCOMPARE(w->mnuFileSaveAs->shortcut(), QKeySequence(QStringLiteral("Ctrl+S")));
-    QVERIFY(w->mnufileSaveIco->shortcut().isEmpty());
+    QStringList saveEntries;
+    for (QAction *a : w->mnuFileNewName->actions()) {
+        saveEntries << a->objectName();
+        QVERIFY(a->shortcut().isEmpty());
+    }
+    QCOMPARE(saveEntries, (QStringList{QStringLiteral("mnufileSaveIco"), QStringLiteral("mnuFileSaveBmp")}));
     QVERIFY(w->mnuFileQuit->shortcut().isEmpty());
+}
+
+// Each format's entry asks for a name with that format's filters and writes
+// what that format's writer writes.
+void TestForm1::saveEntriesFollowTheFormats()
+{
+    QTemporaryDir dir;
+    paintStep(w->image(), MouseButton::Left, QPointF(30, 30), rgbColor(255, 0, 0), TransparentColor, BrushSize::Thin);
+    int entries = 0;
+    for (const FileFormat &format : fileFormats()) {
+        if (format.saveCaption.isEmpty())
+            continue;
+        ++entries;
+        auto *entry = w->mnuFileNewName->findChild<QAction *>(format.saveEntryName);
+        QVERIFY2(entry, qPrintable(format.saveEntryName));
+        QCOMPARE(entry->text(), format.saveCaption);
+        const QString saved = dir.filePath(format.id), direct = dir.filePath(format.id + QStringLiteral(".direct"));
+        prompts.answer(saved);
+        entry->trigger();
+        QVERIFY(prompts.dialogs.last().saving);
+        QCOMPARE(prompts.dialogs.last().seen.fileName, format.patterns);
+        QCOMPARE(prompts.dialogs.last().seen.filters, qtFilters(saveFilterList(format)));
+        QVERIFY(format.write(w->image().picMonitor, direct));
+        QFile a(saved), b(direct);
+        QVERIFY(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+        QCOMPARE(a.readAll(), b.readAll());
+    }
+    QCOMPARE(w->mnuFileNewName->actions().size(), entries);
+    QVERIFY(prompts.messages.isEmpty());
 }
 
 void TestForm1::startState()
