@@ -6,6 +6,7 @@
 
 #include "core/rebuildviews.h"
 #include "ui/applicationsetup.h"
+#include "ui/editor.h"
 #include "ui/form1.h"
 #include "ui/surfaceview.h"
 
@@ -75,7 +76,8 @@ BENCHMARK(BM_BaselineSquare);
 void BM_CanvasDragStep(benchmark::State &state)
 {
     const bool thick = state.range(0) != 0;
-    dotwren::MainWindow window;
+    dotwren::Editor editor;
+    dotwren::MainWindow &window = editor.window();
     window.ChkFuto->setChecked(thick);
     window.show();
     QApplication::processEvents();
@@ -97,7 +99,8 @@ BENCHMARK(BM_CanvasDragStep)->Arg(0)->Arg(1);
 // readout adds to a drag step.
 void BM_SameCell(benchmark::State &state)
 {
-    dotwren::MainWindow window;
+    dotwren::Editor editor;
+    dotwren::MainWindow &window = editor.window();
     window.show();
     QApplication::processEvents();
     QWidget *canvas = window.PicEdit;
@@ -116,10 +119,11 @@ BENCHMARK(BM_SameCell);
 // rebuilt into them, or both are filled whole in one box each.
 void viewsRepainted(benchmark::State &state, bool rebuild)
 {
-    dotwren::MainWindow window;
+    dotwren::Editor editor;
+    dotwren::MainWindow &window = editor.window();
     window.show();
     QApplication::processEvents();
-    dotwren::EditorSurfaces &image = window.image();
+    dotwren::EditorSurfaces &image = editor.state().image();
     QImage picture(32, 32, QImage::Format_RGB32);
     for (int y = 0; y < 32; ++y)
         for (int x = 0; x < 32; ++x)

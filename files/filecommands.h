@@ -12,8 +12,9 @@ namespace dotwren {
 struct EditorSurfaces;
 struct FileFormat;
 
-/// The File menu's commands: New, Open and the three saves. The main window
-/// owns one and wires each menu entry to its method. Every question and
+/// The File menu's commands: New, Open, the overwrite save and the save with
+/// a name of each format. EditorState holds the one the program uses, and the
+/// main window wires each menu entry to its method. Every question and
 /// message goes through `Prompts`.
 class FileCommands
 {
