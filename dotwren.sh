@@ -44,6 +44,12 @@ install_missing() {
     echo "dotwren: installing ${missing[*]}"
     local sudo=""
     [ "$(id -u)" -eq 0 ] || sudo="sudo"
+    # A package run cut short earlier (a power cut, a killed shell) leaves
+    # packages half set up, and apt refuses everything until they are finished.
+    if [ -n "$(dpkg --audit 2>/dev/null)" ]; then
+        echo "dotwren: finishing an earlier package run that was cut short"
+        $sudo dpkg --configure -a
+    fi
     $sudo apt-get update -qq
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }

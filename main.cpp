@@ -1,7 +1,7 @@
 #include "installlayout.h"
 #include "ui/applicationsetup.h"
+#include "ui/editor.h"
 #include "ui/fontwarmup.h"
-#include "ui/form1.h"
 #include "ui/platformchoice.h"
 #include "ui/qttranslation.h"
 
@@ -32,7 +32,7 @@ int main(int argc, char *argv[])
     // The desktop ties the windows to the installed entry and its icon by this.
     QGuiApplication::setDesktopFileName(QString::fromLatin1(installlayout::desktopId));
     installQtJapanese(app, QLibraryInfo::path(QLibraryInfo::TranslationsPath));
-    MainWindow window;
-    window.show();
+    Editor editor;
+    editor.window().show();
     return app.exec();
 }

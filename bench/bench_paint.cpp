@@ -1,9 +1,12 @@
 // Cost of one drag step on the canvas, end to end, beside the least a widget
-// can do for the same visible change.
+// can do for the same visible change; and of rebuilding the views after an
+// Open, repaint included, beside filling both views whole.
 
 #include "ratioreport.h"
 
+#include "core/rebuildviews.h"
 #include "ui/applicationsetup.h"
+#include "ui/editor.h"
 #include "ui/form1.h"
 #include "ui/surfaceview.h"
 
@@ -73,7 +76,8 @@ BENCHMARK(BM_BaselineSquare);
 void BM_CanvasDragStep(benchmark::State &state)
 {
     const bool thick = state.range(0) != 0;
-    dotwren::MainWindow window;
+    dotwren::Editor editor;
+    dotwren::MainWindow &window = editor.window();
     window.ChkFuto->setChecked(thick);
     window.show();
     QApplication::processEvents();
@@ -95,7 +99,8 @@ BENCHMARK(BM_CanvasDragStep)->Arg(0)->Arg(1);
 // readout adds to a drag step.
 void BM_SameCell(benchmark::State &state)
 {
-    dotwren::MainWindow window;
+    dotwren::Editor editor;
+    dotwren::MainWindow &window = editor.window();
     window.show();
     QApplication::processEvents();
     QWidget *canvas = window.PicEdit;
@@ -109,6 +114,45 @@ void BM_SameCell(benchmark::State &state)
     }
 }
 BENCHMARK(BM_SameCell);
+
+// The views repaint what the surfaces tell them; an opened picture is
+// rebuilt into them, or both are filled whole in one box each.
+void viewsRepainted(benchmark::State &state, bool rebuild)
+{
+    dotwren::Editor editor;
+    dotwren::MainWindow &window = editor.window();
+    window.show();
+    QApplication::processEvents();
+    dotwren::EditorSurfaces &image = editor.state().image();
+    QImage picture(32, 32, QImage::Format_RGB32);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x)
+            picture.setPixel(x, y, qRgb(8 * x, 8 * y, 128));
+    image.picMonitor.placePicture(picture);
+    int shade = 0;
+    for (auto _ : state) {
+        if (rebuild) {
+            dotwren::RebuildViews(image);
+        } else {
+            const dotwren::Color c = dotwren::rgbColor(0, 0, ++shade & 255);
+            image.PicEdit.fillBox(0, 0, image.PicEdit.width() - 1, image.PicEdit.height() - 1, c);
+            image.PicMon_L.fillBox(0, 0, image.PicMon_L.width() - 1, image.PicMon_L.height() - 1, c);
+        }
+        QApplication::processEvents();
+    }
+}
+
+void BM_RebuildViewsRepainted(benchmark::State &state)
+{
+    viewsRepainted(state, true);
+}
+BENCHMARK(BM_RebuildViewsRepainted);
+
+void BM_FillViewsRepainted(benchmark::State &state)
+{
+    viewsRepainted(state, false);
+}
+BENCHMARK(BM_FillViewsRepainted);
 
 } // namespace
 
@@ -124,5 +168,6 @@ int main(int argc, char **argv)
             {"Drag step, thin brush", "BM_CanvasDragStep/0", "BM_BaselineSquare", 0},
             {"Drag step, thick brush", "BM_CanvasDragStep/1", "BM_BaselineSquare", 0},
             {"Same cell again (no readout change)", "BM_SameCell", "BM_BaselineSquare", 0},
+            {"RebuildViews, views repainted", "BM_RebuildViewsRepainted", "BM_FillViewsRepainted", 0},
         });
 }

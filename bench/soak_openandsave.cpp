@@ -13,6 +13,7 @@
 #include "files/bitmapfile.h"
 #include "files/filecommands.h"
 #include "files/iconfile.h"
+#include "support/filecommand.h"
 #include "support/scriptedprompts.h"
 
 #include <QCoreApplication>
@@ -75,7 +76,7 @@ bool cycle(FileCommands &commands, ScriptedPrompts &prompts, EditorSurfaces &sur
     if (commands.overwriteSave() != FileCommands::Result::Done)
         return false;
     prompts.answer(copy);
-    const FileCommands::Result saved = asIcon ? commands.saveAsIcon() : commands.saveAsBitmap();
+    const FileCommands::Result saved = FileCommand::saveWithName(asIcon ? "icon" : "bitmap").runOn(commands);
     // The script keeps what it was shown; the soak must not measure that.
     prompts.dialogs.clear();
     prompts.messages.clear();

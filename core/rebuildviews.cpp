@@ -7,6 +7,9 @@ namespace dotwren {
 void RebuildViews(EditorSurfaces &s)
 {
     const int n = EditorSurfaces::ImageCells;
+    // The views hear of the rebuild once, when it is done, not of each of its
+    // 2048 boxes: a view repaints once.
+    const Surface::Batch canvas(s.PicEdit), preview(s.PicMon_L);
     for (int i = 0; i < n; ++i) {
         for (int j = 0; j < n; ++j) {
             // A smaller image has no pixel here; show the cell as empty.

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace dotwren {
 
@@ -27,14 +28,48 @@ Surface::Surface(const Surface &other)
 
 Surface::~Surface()
 {
-    if (m_watcher)
-        m_watcher->surfaceGone(*this);
+    for (SurfaceWatcher *watcher : m_watchers)
+        watcher->surfaceGone(*this);
+}
+
+void Surface::addWatcher(SurfaceWatcher *watcher)
+{
+    m_watchers.push_back(watcher);
+}
+
+void Surface::removeWatcher(SurfaceWatcher *watcher)
+{
+    std::erase(m_watchers, watcher);
 }
 
 void Surface::changed(const QRect &r)
 {
-    if (m_watcher && !r.isEmpty())
-        m_watcher->surfaceChanged(r);
+    // A watcher added later reads the whole surface when it starts to show it.
+    if (m_watchers.empty())
+        return;
+    if (m_batches > 0) {
+        m_batched |= r;
+        return;
+    }
+    if (r.isEmpty())
+        return;
+    for (SurfaceWatcher *watcher : m_watchers)
+        watcher->surfaceChanged(r);
+}
+
+Surface::Batch::Batch(Surface &surface)
+    : m_surface(surface)
+{
+    ++m_surface.m_batches;
+}
+
+Surface::Batch::~Batch()
+{
+    if (--m_surface.m_batches > 0)
+        return;
+    // A change of size within the batch may have left part of it outside.
+    const QRect touched = std::exchange(m_surface.m_batched, QRect()) & m_surface.m_raster.rect();
+    m_surface.changed(touched);
 }
 
 void Surface::setPixel(int x, int y, Color c)
@@ -65,6 +100,14 @@ void Surface::fillClipped(const QRect &r, Color c)
 void Surface::fillBox(int x1, int y1, int x2, int y2, Color c)
 {
     fillClipped(QRect(QPoint(std::min(x1, x2), std::min(y1, y2)), QPoint(std::max(x1, x2), std::max(y1, y2))), c);
+}
+
+void Surface::fillBox(const QRect &box, Color c)
+{
+    // QRect's right() lies one left of left() when it has no width: read as
+    // corners, an empty box would become a 2 x 2 one.
+    if (!box.isEmpty())
+        fillClipped(box, c);
 }
 
 void Surface::outlineBox(int x1, int y1, int x2, int y2, Color c)

@@ -7,16 +7,30 @@
 #include <QSize>
 
 #include <optional>
+#include <vector>
 
 namespace dotwren {
 
 class Surface;
 
-/// Whoever shows a surface: told of every rectangle it changes, and of its end.
+/// Whoever shows a surface. What a watcher may rely on:
+/// - It is told of a change once the change is done, so it may read the
+///   surface then; a change that touched no pixel is not told.
+/// - The rectangle is in surface pixels and lies inside the surface: what the
+///   change touched, or the whole surface after clear, placePicture and
+///   setBackColor. A change of size is told as the whole surface; the
+///   watcher compares size() with the size it last saw.
+/// - Inside a Surface::Batch it hears nothing until the outermost batch ends,
+///   and then once, of the smallest rectangle holding all the batch touched.
+/// - Several watchers are told one after another, in the order they were added.
+/// - While it is being told, a watcher may read the surface but neither
+///   change it nor add or remove watchers.
+/// - surfaceGone comes last, while the surface is being destroyed; the
+///   surface can still be read then, and never after.
 class SurfaceWatcher
 {
 public:
-    /// `r` in surface pixels; the whole surface after clear or placePicture.
+    /// `r` in surface pixels, never empty.
     virtual void surfaceChanged(const QRect &r) = 0;
     /// `surface` is being destroyed; this is the last chance to look at it.
     virtual void surfaceGone(const Surface &surface) = 0;
@@ -28,7 +42,7 @@ protected:
 /// A drawing area that keeps what is drawn on it: a back colour, an optional
 /// background picture at the top left, and the drawings made since the last clear.
 /// Everything outside the surface is clipped. Each change reports the rectangle
-/// it touched to the surface's watcher, so a view repaints only that.
+/// it touched to the surface's watchers, so a view repaints only that.
 class Surface
 {
 public:
@@ -38,7 +52,7 @@ public:
     /// The same picture and drawings, watched by nobody yet.
     Surface(const Surface &other);
     Surface &operator=(const Surface &) = delete;
-    /// Tells the watcher, which may still read the surface then.
+    /// Tells the watchers, which may still read the surface then.
     ~Surface();
 
     QSize size() const { return m_raster.size(); }
@@ -52,8 +66,9 @@ public:
     void setPixel(int x, int y, Color c);
     /// Corners (x1, y1) and (x2, y2), both included, in either order.
     void fillBox(int x1, int y1, int x2, int y2, Color c);
-    /// The same for the corners of `box`.
-    void fillBox(const QRect &box, Color c) { fillBox(box.left(), box.top(), box.right(), box.bottom(), c); }
+    /// The pixels of `box` as Qt counts them, its width by its height; an
+    /// empty box paints nothing.
+    void fillBox(const QRect &box, Color c);
     /// Like fillBox, but only the one-pixel border of the rectangle.
     void outlineBox(int x1, int y1, int x2, int y2, Color c);
     /// The colour shown at (x, y); none outside the surface.
@@ -71,8 +86,26 @@ public:
     /// Background and drawings together, at the surface's size.
     const QImage &raster() const { return m_raster; }
 
-    /// One watcher at a time; null for none. A watcher that goes first sets null.
-    void setWatcher(SurfaceWatcher *watcher) { m_watcher = watcher; }
+    /// `watcher` is told of every change from now on, after those added before it.
+    void addWatcher(SurfaceWatcher *watcher);
+    /// `watcher` is told nothing more. A watcher that goes before the surface
+    /// removes itself.
+    void removeWatcher(SurfaceWatcher *watcher);
+
+    /// Holds back what the surface's watchers are told while it lives; when
+    /// it ends they hear once of everything it touched. For a loop of many
+    /// small changes, whose views then repaint once. Batches may nest.
+    class Batch
+    {
+    public:
+        explicit Batch(Surface &surface);
+        ~Batch();
+        Batch(const Batch &) = delete;
+        Batch &operator=(const Batch &) = delete;
+
+    private:
+        Surface &m_surface;
+    };
 
 private:
     void changed(const QRect &r);
@@ -83,7 +116,9 @@ private:
     QImage m_background;
     Color m_backColor;
     Sizing m_sizing;
-    SurfaceWatcher *m_watcher = nullptr;
+    std::vector<SurfaceWatcher *> m_watchers;
+    int m_batches = 0;
+    QRect m_batched; ///< touched within the open batches
 };
 
 } // namespace dotwren

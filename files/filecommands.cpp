@@ -2,11 +2,10 @@
 
 #include "core/editorsurfaces.h"
 #include "core/rebuildviews.h"
-#include "files/bitmapfile.h"
 #include "files/filefilters.h"
-#include "files/iconfile.h"
+#include "files/fileformats.h"
 #include "files/outofmemory.h"
-#include "files/overwriteformat.h"
+#include "files/overwritechoice.h"
 #include "files/pictureloader.h"
 
 #include <QDir>
@@ -16,17 +15,6 @@
 #include <utility>
 
 namespace dotwren {
-
-namespace {
-
-const QString OpenFilters = QStringLiteral("アイコン(*.ico)|*.ico|ビットマップ(*.bmp)|*.bmp|すべて(*.*)|*.*");
-const QString IconFilters = QStringLiteral("アイコン(*.ico)|*.ico|すべて(*.*)|*.*");
-const QString BitmapFilters = QStringLiteral("ビットマップ(*.bmp)|*.bmp|すべて(*.*)|*.*");
-
-const QString IconKind = QStringLiteral("アイコン");
-const QString BitmapKind = QStringLiteral("ビットマップ");
-
-} // namespace
 
 FileCommands::FileCommands(EditorSurfaces &surfaces, Prompts &prompts, QString initialFolder)
     : m_surfaces(surfaces)
@@ -47,7 +35,7 @@ FileCommands::Result FileCommands::newImage()
 
 FileCommands::Result FileCommands::open()
 {
-    m_dialog.filters = qtFilters(OpenFilters);
+    m_dialog.filters = qtFilters(openFilterList());
     m_dialog.initialFolder = m_initialFolder;
     const std::optional<QString> chosen = m_prompts.openFileName(m_dialog);
     if (!chosen)
@@ -92,32 +80,18 @@ FileCommands::Result FileCommands::open()
     return Result::Done;
 }
 
-std::optional<QString> FileCommands::askSaveName(const QString &pattern, const QString &filters)
+FileCommands::Result FileCommands::saveWithName(const FileFormat &format)
 {
-    // The two saves set these three, in this order; the rest stays as last used.
-    m_dialog.fileName = pattern;
+    Q_ASSERT(format.write);
+    // The saves set these three, in this order; the rest stays as last used.
+    m_dialog.fileName = format.patterns;
     m_dialog.initialFolder = m_initialFolder;
-    m_dialog.filters = qtFilters(filters);
+    m_dialog.filters = qtFilters(saveFilterList(format));
     const std::optional<QString> chosen = m_prompts.saveFileName(m_dialog);
-    if (chosen)
-        m_dialog.fileName = *chosen;
-    return chosen;
-}
-
-FileCommands::Result FileCommands::saveAsIcon()
-{
-    const std::optional<QString> chosen = askSaveName(QStringLiteral("*.ico"), IconFilters);
     if (!chosen)
         return Result::Cancelled;
-    return reportWrite(WriteIconFile(m_surfaces.picMonitor.raster(), *chosen), IconKind, *chosen);
-}
-
-FileCommands::Result FileCommands::saveAsBitmap()
-{
-    const std::optional<QString> chosen = askSaveName(QStringLiteral("*.bmp"), BitmapFilters);
-    if (!chosen)
-        return Result::Cancelled;
-    return reportWrite(WriteBitmapFile(m_surfaces.picMonitor, *chosen), BitmapKind, *chosen);
+    m_dialog.fileName = *chosen;
+    return write(format, *chosen);
 }
 
 FileCommands::Result FileCommands::overwriteSave()
@@ -126,31 +100,31 @@ FileCommands::Result FileCommands::overwriteSave()
         m_prompts.message(QStringLiteral("名前を付けて保存してね！"), MessageIcon::Information);
         return Result::NeedsName;
     }
-    switch (overwriteFormatFor(m_filePath)) {
-    case OverwriteFormat::NoName:
+    const OverwriteChoice choice = overwriteChoiceFor(m_filePath);
+    switch (choice.kind) {
+    case OverwriteChoice::Kind::NoName:
         m_prompts.message(QStringLiteral("名前がないので，名前を付けて保存してね！"), MessageIcon::None);
         return Result::NeedsName;
-    case OverwriteFormat::Icon:
-        return reportWrite(WriteIconFile(m_surfaces.picMonitor.raster(), m_filePath), IconKind, m_filePath);
-    case OverwriteFormat::Unsupported:
-        // Dotwren writes icons and bitmaps only; anything else under this
+    case OverwriteChoice::Kind::Unsupported:
+        // Dotwren writes only its own formats; anything else under this
         // name would no longer be what the name says.
         m_prompts.message(QStringLiteral("この種類のファイルには上書き保存できないので，名前を付けて保存してね！"),
                           MessageIcon::Information);
         return Result::NeedsName;
-    case OverwriteFormat::Bitmap: break;
+    case OverwriteChoice::Kind::Write: break;
     }
-    return reportWrite(WriteBitmapFile(m_surfaces.picMonitor, m_filePath), BitmapKind, m_filePath);
+    return write(*choice.format, m_filePath);
 }
 
 // A save that fails in silence lets the user close the program believing the
 // image is kept.
-FileCommands::Result FileCommands::reportWrite(const WriteOutcome &outcome, const QString &what, const QString &path)
+FileCommands::Result FileCommands::write(const FileFormat &format, const QString &path)
 {
+    const WriteOutcome outcome = format.write(m_surfaces.picMonitor, path);
     if (outcome)
         return Result::Done;
     m_prompts.message(QStringLiteral("%1として保存できませんでした。\n\n保存先: %2\n理由: %3")
-                          .arg(what, QDir::toNativeSeparators(path), outcome.reason),
+                          .arg(format.kind, QDir::toNativeSeparators(path), outcome.reason),
                       MessageIcon::Critical);
     return Result::Failed;
 }

@@ -10,9 +10,11 @@
 namespace dotwren {
 
 struct EditorSurfaces;
+struct FileFormat;
 
-/// The File menu's commands: New, Open and the three saves. The main window
-/// owns one and wires each menu entry to its method. Every question and
+/// The File menu's commands: New, Open, the overwrite save and the save with
+/// a name of each format. EditorState holds the one the program uses, and the
+/// main window wires each menu entry to its method. Every question and
 /// message goes through `Prompts`.
 class FileCommands
 {
@@ -39,19 +41,16 @@ public:
     /// Asks for a picture file and makes it the image. A file that cannot be
     /// read is reported and changes nothing.
     Result open();
-    /// Asks for a name and writes the image as an icon, whatever the extension.
-    Result saveAsIcon();
-    /// Asks for a name and writes the image as a bitmap, whatever the extension.
-    Result saveAsBitmap();
-    /// Writes the image over FilePath without asking, as an icon when the
-    /// file's name ends in ".ico" and as a bitmap when it ends in ".bmp",
-    /// ".dib" or "."; for any other kind it writes nothing and asks for a
-    /// save with a name.
+    /// Asks for a name and writes the image in `format` (one of
+    /// fileFormats() that has a writer), whatever the extension.
+    Result saveWithName(const FileFormat &format);
+    /// Writes the image over FilePath without asking, in the format its
+    /// extension names (see overwriteChoiceFor()); for any other kind it
+    /// writes nothing and asks for a save with a name.
     Result overwriteSave();
 
 private:
-    std::optional<QString> askSaveName(const QString &pattern, const QString &filters);
-    Result reportWrite(const WriteOutcome &outcome, const QString &what, const QString &path);
+    Result write(const FileFormat &format, const QString &path);
 
     EditorSurfaces &m_surfaces;
     Prompts &m_prompts;

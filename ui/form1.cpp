@@ -6,15 +6,14 @@
 #include "core/brush.h"
 #include "core/gradient.h"
 #include "core/programinfo.h"
-#include "files/dialogfolder.h"
 #include "files/filecommands.h"
+#include "files/fileformats.h"
 #include "ui/centreonscreen.h"
 #include "ui/custompointer.h"
 #include "ui/fixedsizeguard.h"
 #include "ui/form1_geometry.h"
 #include "ui/frm256.h"
 #include "ui/frmabout.h"
-#include "ui/qtprompts.h"
 #include "ui/readoutlabel.h"
 #include "ui/surfaceview.h"
 #include "ui/systemcolors.h"
@@ -135,21 +134,14 @@ QWidget *makeControl(const form1geometry::Control &c, QWidget *container, Editor
 
 } // namespace
 
-MainWindowState::MainWindowState() = default;
-MainWindowState::~MainWindowState() = default;
-
-MainWindow::MainWindow(Prompts *prompts, QWidget *parent, MakerTexts texts)
+MainWindow::MainWindow(EditorState &state, Prompts &prompts, QWidget *parent, MakerTexts texts)
     : MainWindowBase(parent,
                      Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                          | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
+    , m_state(state)
+    , m_prompts(prompts)
+    , m_texts(std::move(texts))
 {
-    // Qt's dialogs need the window as their parent, so they come after it.
-    if (!prompts)
-        prompts = (m_ownPrompts = std::make_unique<QtPrompts>(this)).get();
-    m_prompts = prompts;
-    m_texts = std::move(texts);
-    m_files = std::make_unique<FileCommands>(m_image, *m_prompts, dialogStartFolder());
-
     setObjectName(QStringLiteral("form1"));
     setWindowTitle(programTitle());
     setWindowIcon(QIcon(QStringLiteral(":/pictures/program.png")));
@@ -163,7 +155,13 @@ MainWindow::MainWindow(Prompts *prompts, QWidget *parent, MakerTexts texts)
     guardFixedSize(this);
     askForTitleBar(this, TitleBarButtons::MinimiseAndClose);
 
+    m_state.addWatcher(this);
     loadStep();
+}
+
+MainWindow::~MainWindow()
+{
+    m_state.removeWatcher(this);
 }
 
 PaletteWindow *MainWindow::frm256() const
@@ -178,8 +176,9 @@ AboutWindow *MainWindow::frmAbout() const
 
 void MainWindow::createControls()
 {
-    const form1geometry::ControlSet controls(
-        centralWidget(), [this](const auto &row, QWidget *container) { return makeControl(row, container, m_image); });
+    const form1geometry::ControlSet controls(centralWidget(), [this](const auto &row, QWidget *container) {
+        return makeControl(row, container, m_state.image());
+    });
     ChkFuto = controls.get<QCheckBox>("ChkFuto");
     cmd256 = controls.get<QPushButton>("cmd256");
     Picture10 = controls.get<SurfaceView>("Picture10");
@@ -234,16 +233,20 @@ void MainWindow::createControls()
     // Only the eraser and the palette box react among the colour controls; the
     // cover patch over the palette's corner takes its presses and does nothing.
     connect(PicErazer, &SurfaceView::pressed, this, [this](MouseButtons button) {
-        eraseSlot(button, PicLeft->surface(), PicRight->surface());
+        m_state.eraseSlot(button);
         CustomPointer::apply(PicErazer);
     });
     connect(PicErazer, &SurfaceView::released, this, [this] { CustomPointer::restoreArrow(PicErazer); });
     connect(picColorBox, &SurfaceView::pressed, this, [this](MouseButtons button, QPointF pos) {
-        pickInto(button, picColorBox->surface(), pos, PicLeft->surface(), PicRight->surface());
+        m_state.pickInto(button, picColorBox->surface(), pos);
         CustomPointer::apply(picColorBox);
     });
     connect(picColorBox, &SurfaceView::released, this, [this] { CustomPointer::restoreArrow(picColorBox); });
     connect(cmd256, &QPushButton::clicked, this, &MainWindow::cmd256Click);
+    // The state's brush size is the box's, from each click on; it is read at every event.
+    ChkFuto->setChecked(m_state.brushSize() == BrushSize::Thick);
+    connect(ChkFuto, &QCheckBox::toggled, this,
+            [this](bool checked) { m_state.setBrushSize(checked ? BrushSize::Thick : BrushSize::Thin); });
 }
 
 void MainWindow::drawRuler()
@@ -268,20 +271,21 @@ void MainWindow::createMenus()
     mnuFIle = named("mnuFIle", bar->addMenu(QStringLiteral("ファイル(&F)")));
     mnuFileNew = named("mnuFileNew",
                        mnuFIle->addAction(QStringLiteral("新規(&N)"), Keys(Qt::CTRL | Qt::Key_N), this,
-                                          [this] { m_files->newImage(); }));
-    mnuFileOpen = named(
-        "mnuFileOpen",
-        mnuFIle->addAction(QStringLiteral("開く(&O)"), Keys(Qt::CTRL | Qt::Key_O), this, [this] { m_files->open(); }));
+                                          [this] { m_state.files().newImage(); }));
+    mnuFileOpen = named("mnuFileOpen",
+                        mnuFIle->addAction(QStringLiteral("開く(&O)"), Keys(Qt::CTRL | Qt::Key_O), this,
+                                           [this] { m_state.files().open(); }));
     mnuFileSaveAs = named("mnuFileSaveAs",
                           mnuFIle->addAction(QStringLiteral("上書き保存(&S)"), Keys(Qt::CTRL | Qt::Key_S), this,
-                                             [this] { m_files->overwriteSave(); }));
+                                             [this] { m_state.files().overwriteSave(); }));
     mnuFileNewName = named("mnuFileNewName", mnuFIle->addMenu(QStringLiteral("名前を付けて保存")));
-    mnufileSaveIco = named("mnufileSaveIco", mnuFileNewName->addAction(QStringLiteral("アイコンで保存"), this, [this] {
-        m_files->saveAsIcon();
-    }));
-    mnuFileSaveBmp = named(
-        "mnuFileSaveBmp",
-        mnuFileNewName->addAction(QStringLiteral("ビットマップで保存"), this, [this] { m_files->saveAsBitmap(); }));
+    for (const FileFormat &format : fileFormats()) {
+        if (format.saveCaption.isEmpty())
+            continue;
+        QAction *entry = mnuFileNewName->addAction(format.saveCaption, this,
+                                                   [this, &format] { m_state.files().saveWithName(format); });
+        entry->setObjectName(format.saveEntryName);
+    }
     named("mnuFileSep", mnuFIle->addSeparator());
     // Closing runs the unload step, which also closes the other two windows.
     mnuFileQuit = named("mnuFileQuit", mnuFIle->addAction(QStringLiteral("終了(&X)"), this, &QWidget::close));
@@ -292,8 +296,8 @@ void MainWindow::createMenus()
 
 void MainWindow::loadStep()
 {
-    PicLeft->setBackColor(rgbColor(0, 0, 0));
-    PicRight->setBackColor(TransparentColor);
+    m_state.setSlot(ColorSlot::Left, rgbColor(0, 0, 0));
+    m_state.setSlot(ColorSlot::Right, TransparentColor);
     DrawPalette16();
     DrawPalette256();
     static_cast<WindowSurface *>(centralWidget())->showGradient();
@@ -330,7 +334,7 @@ PaletteWindow *MainWindow::loadPaletteWindow(bool forTable)
     // No parent, for a task-bar entry of its own; m_frm256 deletes it with this window.
     m_frm256.reset(new PaletteWindow(forTable ? PaletteWindow::Start::ForTable : PaletteWindow::Start::StoredPicture));
     connect(m_frm256.get(), &PaletteWindow::picked, this,
-            [this](MouseButtons button, Color c) { storeInSlot(button, c, PicLeft->surface(), PicRight->surface()); });
+            [this](MouseButtons button, Color c) { m_state.storeInSlot(button, c); });
     connect(m_frm256.get(), &PaletteWindow::unloaded, this, [this] {
         LblMe->hide();
         cmd256->show();
@@ -359,7 +363,7 @@ void MainWindow::showVersion()
 {
     // One About window at most: a second Version leaves it, and its credit, as they are.
     if (!m_frmAbout)
-        m_frmAbout = new AboutWindow(*m_prompts, this, {}, m_texts);
+        m_frmAbout = new AboutWindow(m_prompts, this, {}, m_texts);
     // Brought back too when the desktop has minimised it, which leaves it no
     // task-bar entry to come back by.
     m_frmAbout->showNormal();
@@ -390,10 +394,20 @@ void MainWindow::showEvent(QShowEvent *event)
     centreOnScreen(this);
 }
 
+// Each swatch shows its slot, whoever wrote it.
+void MainWindow::slotChanged(ColorSlot slot, Color color)
+{
+    (slot == ColorSlot::Left ? PicLeft : PicRight)->setBackColor(color);
+}
+
+void MainWindow::brushSizeChanged(BrushSize size)
+{
+    ChkFuto->setChecked(size == BrushSize::Thick);
+}
+
 void MainWindow::picEditPress(MouseButtons button, QPointF pos)
 {
-    const bool painted = paintStep(m_image, button, pos, PicLeft->backColor(), PicRight->backColor(),
-                                   ChkFuto->isChecked() ? BrushSize::Thick : BrushSize::Thin);
+    const bool painted = m_state.paintStep(button, pos);
     // The cell is already painted: nothing about the pointer can undo it.
     if (painted)
         CustomPointer::apply(PicEdit);

@@ -2,14 +2,13 @@
 
 #include "core/brush.h"
 #include "core/editorsurfaces.h"
+#include "files/editorstate.h"
 #include "ui/makertexts.h"
 #include "ui/ownedwindow.h"
 
 #include <QImage>
 #include <QMainWindow>
 #include <QPointer>
-
-#include <memory>
 
 class QCheckBox;
 class QLabel;
@@ -21,34 +20,22 @@ namespace dotwren {
 
 class ReadoutLabel;
 class AboutWindow;
-class FileCommands;
 class PaletteWindow;
 class Prompts;
 class SurfaceView;
 
-/// What the main window's controls show and act on: the image surfaces, the
-/// piece of the background behind the readout, the maker's texts, the prompts
-/// and the file commands.
-class MainWindowState
+/// The picture that the pointer readout paints from.
+class ReadoutBackdrop
 {
 protected:
-    EditorSurfaces m_image;
-    MakerTexts m_texts;
     QImage m_readoutBackdrop;
-    std::unique_ptr<Prompts> m_ownPrompts;
-    Prompts *m_prompts = nullptr;
-    std::unique_ptr<FileCommands> m_files;
-
-    MainWindowState();
-    ~MainWindowState();
 };
 
-/// A QMainWindow behind its state. Bases are built in order and destroyed in
-/// reverse, and QWidget deletes the children in its own destructor: so the
-/// state is there before the first control and stays until the last is gone,
-/// and no control can outlive what it shows.
+/// A QMainWindow behind that picture. Bases are built in order and destroyed
+/// in reverse, and QWidget deletes the children in its own destructor: so the
+/// picture is there before the readout is made and stays until it is gone.
 class MainWindowBase
-    : protected MainWindowState
+    : protected ReadoutBackdrop
     , public QMainWindow
 {
 protected:
@@ -56,19 +43,22 @@ protected:
 };
 
 /// The main window: the canvas with its ruler, the previews, the brush option,
-/// the palettes, the eraser and the two colour slots. It turns mouse and menu
-/// input into calls on the model and shows what they change.
-class MainWindow : public MainWindowBase
+/// the palettes, the eraser and the two colour slots. It shows an EditorState
+/// made before it, which outlives it, and turns mouse and menu input into
+/// calls on that state.
+class MainWindow
+    : public MainWindowBase
+    , private EditorWatcher
 {
     Q_OBJECT
 public:
-    /// Questions and messages go to `prompts`; without one, to Qt's dialogs.
+    /// Questions and messages go to `prompts`, which outlives the window.
     /// `texts` name the maker on this window and in the About window.
-    explicit MainWindow(Prompts *prompts = nullptr, QWidget *parent = nullptr,
-                        MakerTexts texts = MakerTexts::fromBuild());
+    MainWindow(EditorState &state, Prompts &prompts, QWidget *parent = nullptr,
+               MakerTexts texts = MakerTexts::fromBuild());
+    ~MainWindow() override;
 
-    EditorSurfaces &image() { return m_image; }
-    FileCommands &files() { return *m_files; }
+    EditorState &state() { return m_state; }
     /// The palette window while it exists (hidden or shown), else null.
     PaletteWindow *frm256() const;
     /// The About window while it is open, else null.
@@ -107,9 +97,9 @@ public:
     QAction *mnuFileNew = nullptr;
     QAction *mnuFileOpen = nullptr;
     QAction *mnuFileSaveAs = nullptr; ///< the overwrite save, Ctrl+S: no name asked, despite its name
-    QMenu *mnuFileNewName = nullptr;  ///< the save-with-a-name submenu, icon or bitmap
-    QAction *mnufileSaveIco = nullptr;
-    QAction *mnuFileSaveBmp = nullptr;
+    /// The save-with-a-name submenu: an entry for each of fileFormats() that
+    /// has one (mnufileSaveIco, mnuFileSaveBmp), in the table's order.
+    QMenu *mnuFileNewName = nullptr;
     QAction *mnuFileQuit = nullptr;
     QMenu *mnuHelp = nullptr;
     QAction *mnuHelpVer = nullptr;
@@ -125,6 +115,9 @@ private:
     void loadStep();
     void unloadStep();
 
+    void slotChanged(ColorSlot slot, Color color) override;
+    void brushSizeChanged(BrushSize size) override;
+
     void picEditPress(MouseButtons button, QPointF pos);
     void picEditMove(MouseButtons buttons, QPointF pos);
     void picEditRelease();
@@ -137,6 +130,9 @@ private:
     void cmd256Click();
     void showVersion();
 
+    EditorState &m_state;
+    Prompts &m_prompts;
+    const MakerTexts m_texts;
     OwnedWindow<PaletteWindow> m_frm256;
     QPointer<AboutWindow> m_frmAbout; ///< a child: it goes with the widget tree
     bool m_centred = false;

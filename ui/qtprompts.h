@@ -20,6 +20,9 @@ class QtPrompts : public Prompts
 public:
     explicit QtPrompts(QWidget *parent);
 
+    /// For prompts made before the window they belong to.
+    void setParent(QWidget *parent) { m_parent = parent; }
+
     /// An open dialog showing the state's filters (their labels alone, opening
     /// on its filter index), folder and file name.
     std::optional<QString> openFileName(FileDialogState &state) override;

@@ -42,7 +42,7 @@ SurfaceView::SurfaceView(const QString &name, const QPoint &pos, Border border, 
 
 SurfaceView::~SurfaceView()
 {
-    m_surface->setWatcher(nullptr);
+    m_surface->removeWatcher(this);
 }
 
 void SurfaceView::attach()
@@ -51,14 +51,14 @@ void SurfaceView::attach()
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_StaticContents);
     m_shownSize = m_surface->size();
-    m_surface->setWatcher(this);
+    m_surface->addWatcher(this);
 }
 
 void SurfaceView::surfaceGone(const Surface &surface)
 {
     m_owned = std::make_unique<Surface>(surface);
     m_surface = m_owned.get();
-    m_surface->setWatcher(this);
+    m_surface->addWatcher(this);
 }
 
 void SurfaceView::surfaceChanged(const QRect &r)

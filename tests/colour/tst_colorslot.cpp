@@ -1,7 +1,8 @@
 #include "colour/colorslot.h"
 #include "core/brush.h"
 #include "core/surface.h"
-#include "support/recordingwatcher.h"
+#include "files/editorstate.h"
+#include "support/scriptedprompts.h"
 
 #include <QTest>
 
@@ -17,10 +18,25 @@ constexpr Color Black = rgbColor(0, 0, 0);
 constexpr Color Red = rgbColor(255, 0, 0);
 constexpr Color Blue = rgbColor(0, 0, 255);
 
-Surface swatch(Color c)
+/// The slots of a state, as its swatches would show them.
+struct SlotWatcher : EditorWatcher
 {
-    return Surface(QSize(19, 31), c);
-}
+    QList<std::pair<ColorSlot, Color>> told;
+    void slotChanged(ColorSlot slot, Color color) override { told.append({slot, color}); }
+    void brushSizeChanged(BrushSize) override {}
+};
+
+/// An editor state whose slots hold `left` and `right`.
+struct Slots
+{
+    ScriptedPrompts prompts;
+    EditorState state{prompts, QString()};
+    Slots(Color left, Color right)
+    {
+        state.setSlot(ColorSlot::Left, left);
+        state.setSlot(ColorSlot::Right, right);
+    }
+};
 } // namespace
 
 class TestColorSlot : public QObject
@@ -31,7 +47,8 @@ private slots:
     void slotRule();
     void eraser_data();
     void eraser();
-    void storeShowsOnTheSwatch();
+    void startsBlackAndTransparent();
+    void storeIsToldToTheSwatches();
     void colorUnderFloors_data();
     void colorUnderFloors();
     void pickOutsideChangesNothing();
@@ -81,26 +98,37 @@ void TestColorSlot::eraser()
     QFETCH(Color, right);
     QFETCH(Color, leftAfter);
     QFETCH(Color, rightAfter);
-    Surface picLeft = swatch(left);
-    Surface picRight = swatch(right);
-    eraseSlot(MouseButtons::fromInt(button), picLeft, picRight);
-    QCOMPARE(picLeft.backColor(), leftAfter);
-    QCOMPARE(picRight.backColor(), rightAfter);
+    Slots held(left, right);
+    held.state.eraseSlot(MouseButtons::fromInt(button));
+    QCOMPARE(held.state.slot(ColorSlot::Left), leftAfter);
+    QCOMPARE(held.state.slot(ColorSlot::Right), rightAfter);
 }
 
-void TestColorSlot::storeShowsOnTheSwatch()
+void TestColorSlot::startsBlackAndTransparent()
 {
-    RecordingWatcher watcher; // before the swatch, which tells it when it goes
-    Surface picLeft = swatch(Black);
-    Surface picRight = swatch(TransparentColor);
-    picRight.setWatcher(&watcher);
-    storeInSlot(MouseButton::Right, Red, picLeft, picRight);
-    QCOMPARE(picRight.backColor(), Red);
-    // The swatch's pixels follow, and it asks to be repainted whole.
-    QCOMPARE(picRight.readPixel(0, 0), Red);
-    QCOMPARE(picRight.readPixel(18, 30), Red);
-    QCOMPARE(watcher.changed, QList<QRect>{QRect(0, 0, 19, 31)});
-    QCOMPARE(picLeft.backColor(), Black);
+    ScriptedPrompts prompts;
+    const EditorState state(prompts, QString());
+    QCOMPARE(state.slot(ColorSlot::Left), Black);
+    QCOMPARE(state.slot(ColorSlot::Right), TransparentColor);
+}
+
+void TestColorSlot::storeIsToldToTheSwatches()
+{
+    Slots held(Black, TransparentColor);
+    SlotWatcher watcher;
+    held.state.addWatcher(&watcher);
+    held.state.storeInSlot(MouseButton::Right, Red);
+    QCOMPARE(held.state.slot(ColorSlot::Right), Red);
+    QCOMPARE(held.state.slot(ColorSlot::Left), Black);
+    // Each write is told, even of the colour the slot held.
+    held.state.storeInSlot(MouseButton::Right, Red);
+    held.state.eraseSlot(MouseButton::Left);
+    QCOMPARE(watcher.told,
+             (QList<std::pair<ColorSlot, Color>>{
+                 {ColorSlot::Right, Red}, {ColorSlot::Right, Red}, {ColorSlot::Left, TransparentColor}}));
+    held.state.removeWatcher(&watcher);
+    held.state.storeInSlot(MouseButton::Left, Blue);
+    QCOMPARE(watcher.told.size(), 3);
 }
 
 void TestColorSlot::colorUnderFloors_data()
@@ -126,15 +154,18 @@ void TestColorSlot::colorUnderFloors()
 void TestColorSlot::pickOutsideChangesNothing()
 {
     Surface palette(QSize(8, 8), Red);
-    Surface picLeft = swatch(Black);
-    Surface picRight = swatch(TransparentColor);
-    QVERIFY(!pickInto(MouseButton::Left, palette, QPointF(8, 0), picLeft, picRight));
-    QVERIFY(!pickInto(MouseButton::Right, palette, QPointF(0, -1), picLeft, picRight));
-    QCOMPARE(picLeft.backColor(), Black);
-    QCOMPARE(picRight.backColor(), TransparentColor);
-    QVERIFY(pickInto(MouseButton::Right, palette, QPointF(7.5, 7.5), picLeft, picRight));
-    QCOMPARE(picRight.backColor(), Red);
-    QCOMPARE(picLeft.backColor(), Black);
+    Slots held(Black, TransparentColor);
+    SlotWatcher watcher;
+    held.state.addWatcher(&watcher);
+    QVERIFY(!held.state.pickInto(MouseButton::Left, palette, QPointF(8, 0)));
+    QVERIFY(!held.state.pickInto(MouseButton::Right, palette, QPointF(0, -1)));
+    QCOMPARE(held.state.slot(ColorSlot::Left), Black);
+    QCOMPARE(held.state.slot(ColorSlot::Right), TransparentColor);
+    QVERIFY(watcher.told.isEmpty());
+    QVERIFY(held.state.pickInto(MouseButton::Right, palette, QPointF(7.5, 7.5)));
+    QCOMPARE(held.state.slot(ColorSlot::Right), Red);
+    QCOMPARE(held.state.slot(ColorSlot::Left), Black);
+    held.state.removeWatcher(&watcher);
 }
 
 QTEST_GUILESS_MAIN(TestColorSlot)

@@ -4,7 +4,9 @@
 #include "colour/palettepicture.h"
 #include "core/surface.h"
 #include "expectedcolours.h"
+#include "files/editorstate.h"
 #include "gridlines.h"
+#include "support/scriptedprompts.h"
 
 #include <QDebug>
 #include <QTest>
@@ -157,11 +159,11 @@ void TestPalettes::palette16Picks()
     QFETCH(Color, left);
     QFETCH(Color, right);
     const Surface box = paintedBox16();
-    Surface picLeft(QSize(19, 31), Black);
-    Surface picRight(QSize(19, 31), TransparentColor);
-    QVERIFY(pickInto(MouseButtons::fromInt(button), box, pos, picLeft, picRight));
-    QCOMPARE(picLeft.backColor(), left);
-    QCOMPARE(picRight.backColor(), right);
+    ScriptedPrompts prompts;
+    EditorState state(prompts, QString()); // slots black and transparent
+    QVERIFY(state.pickInto(MouseButtons::fromInt(button), box, pos));
+    QCOMPARE(state.slot(ColorSlot::Left), left);
+    QCOMPARE(state.slot(ColorSlot::Right), right);
 }
 
 void TestPalettes::palette256Cells_data()
@@ -231,12 +233,16 @@ void TestPalettes::palette256Picks()
     QFETCH(int, cell);
     QFETCH(Color, expected);
     const Surface s = painted256();
-    Surface picLeft(QSize(19, 31), rgbColor(1, 2, 3));
-    Surface picRight(QSize(19, 31), rgbColor(4, 5, 6));
+    ScriptedPrompts prompts;
+    EditorState state(prompts, QString());
+    state.setSlot(ColorSlot::Left, rgbColor(1, 2, 3));
+    state.setSlot(ColorSlot::Right, rgbColor(4, 5, 6));
     const QPoint centre = gridlines::cellCentre(gridlines::Palette256, gridlines::Palette256, cell % 16, cell / 16);
-    QVERIFY(pickInto(MouseButtons::fromInt(button), s, QPointF(centre), picLeft, picRight));
-    QCOMPARE((button == 1 ? picLeft : picRight).backColor(), expected);
-    QCOMPARE((button == 1 ? picRight : picLeft).backColor(), button == 1 ? rgbColor(4, 5, 6) : rgbColor(1, 2, 3));
+    QVERIFY(state.pickInto(MouseButtons::fromInt(button), s, QPointF(centre)));
+    const ColorSlot picked = button == 1 ? ColorSlot::Left : ColorSlot::Right;
+    const ColorSlot other = button == 1 ? ColorSlot::Right : ColorSlot::Left;
+    QCOMPARE(state.slot(picked), expected);
+    QCOMPARE(state.slot(other), button == 1 ? rgbColor(4, 5, 6) : rgbColor(1, 2, 3));
 }
 
 void TestPalettes::noTransparentPixel()

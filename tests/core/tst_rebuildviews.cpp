@@ -1,6 +1,7 @@
 #include "core/brush.h"
 #include "core/editorsurfaces.h"
 #include "core/rebuildviews.h"
+#include "support/recordingwatcher.h"
 
 #include <QRandomGenerator>
 #include <QTest>
@@ -44,6 +45,7 @@ private slots:
     void viewsFollowTheImage();
     void smallerImageShowsEmptyCells();
     void largerImageShowsItsTopLeft();
+    void viewsAreToldOnceOfTheWholeRebuild();
 };
 
 void TestRebuildViews::viewsFollowTheImage()
@@ -82,6 +84,28 @@ void TestRebuildViews::largerImageShowsItsTopLeft()
     RebuildViews(s);
     QCOMPARE(s.picMonitor.size(), QSize(100, 80));
     verifyViews(s, [&](int x, int y) { return fromQRgb(picture.pixel(x, y)); });
+}
+
+void TestRebuildViews::viewsAreToldOnceOfTheWholeRebuild()
+{
+    RecordingWatcher canvas, image, preview;
+    EditorSurfaces s;
+    s.picMonitor.placePicture(randomPicture(QSize(32, 32)));
+    s.PicEdit.addWatcher(&canvas);
+    s.picMonitor.addWatcher(&image);
+    s.PicMon_L.addWatcher(&preview);
+    RebuildViews(s);
+    // Every cell square, the grid lines left of and above the first excepted;
+    // every block, the 65th column and row included.
+    QCOMPARE(canvas.changed, QList<QRect>{QRect(1, 1, 383, 383)});
+    QCOMPARE(preview.changed, QList<QRect>{QRect(0, 0, 65, 65)});
+    QVERIFY(image.changed.isEmpty());
+    // Painting afterwards is told cell by cell again.
+    paintStep(s, MouseButton::Left, QPointF(5, 5), rgbColor(1, 2, 3), rgbColor(0, 0, 0), BrushSize::Thin);
+    QCOMPARE(canvas.changed.size(), 2);
+    s.PicEdit.removeWatcher(&canvas);
+    s.picMonitor.removeWatcher(&image);
+    s.PicMon_L.removeWatcher(&preview);
 }
 
 QTEST_GUILESS_MAIN(TestRebuildViews)

@@ -7,6 +7,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <functional>
+#include <memory>
 #include <optional>
 #ifndef _WIN32
 #include <sys/resource.h>
@@ -84,6 +86,37 @@ private:
 #endif
 };
 
+/// Writes into a log shared with other watchers what it is told and the
+/// colour it reads at (0, 0) right then.
+struct LoggingWatcher : SurfaceWatcher
+{
+    LoggingWatcher(QString name, const Surface &surface, QStringList &log)
+        : name(std::move(name))
+        , surface(surface)
+        , log(log)
+    {
+    }
+    void surfaceChanged(const QRect &r) override
+    {
+        const QColor seen = QColor::fromRgb(toQRgb(surface.readPixel(0, 0).value_or(Color(0))));
+        log << QStringLiteral("%1 %2,%3 %4x%5 %6")
+                   .arg(name)
+                   .arg(r.x())
+                   .arg(r.y())
+                   .arg(r.width())
+                   .arg(r.height())
+                   .arg(seen.name());
+    }
+    void surfaceGone(const Surface &s) override
+    {
+        log << QStringLiteral("%1 gone %2").arg(name, QColor::fromRgb(toQRgb(*s.readPixel(0, 0))).name());
+    }
+
+    QString name;
+    const Surface &surface;
+    QStringList &log;
+};
+
 QImage translucentGradient(int w, int h)
 {
     QImage image(w, h, QImage::Format_ARGB32);
@@ -94,6 +127,9 @@ QImage translucentGradient(int w, int h)
 }
 } // namespace
 
+using Changes = std::function<void(Surface &)>;
+Q_DECLARE_METATYPE(Changes)
+
 class TestSurface : public QObject
 {
     Q_OBJECT
@@ -103,6 +139,8 @@ private slots:
     void freshSurfaceReadsBackColour();
     void fillBox_data();
     void fillBox();
+    void fillBoxOfARectangle_data();
+    void fillBoxOfARectangle();
     void outlineBoxDrawsOnlyTheBorder();
     void writesOutsideAreClipped();
     void placePicture_data();
@@ -114,6 +152,9 @@ private slots:
     void placingWithoutMemoryChangesNothing();
     void watcherGetsTheTouchedRectangle();
     void watcherIsToldWhenTheSurfaceGoes();
+    void severalWatchersAreToldInTurn();
+    void batchTellsOnceWhenItEnds_data();
+    void batchTellsOnceWhenItEnds();
     void aCopyIsWatchedByNobody();
 };
 
@@ -197,6 +238,35 @@ void TestSurface::fillBox()
     const Color red = rgbColor(255, 0, 0);
     s.fillBox(x1, y1, x2, y2, red);
     QCOMPARE(countColour(s, red), expectedCount);
+}
+
+void TestSurface::fillBoxOfARectangle_data()
+{
+    QTest::addColumn<QRect>("box");
+    QTest::addColumn<int>("expectedCount");
+    // A QRect counts its width and height in pixels, unlike the two corners.
+    QTest::newRow("one cell's square") << QRect(13, 13, 11, 11) << 121;
+    QTest::newRow("single pixel") << QRect(5, 5, 1, 1) << 1;
+    QTest::newRow("empty") << QRect(5, 5, 0, 0) << 0;
+    QTest::newRow("no width") << QRect(5, 5, 0, 3) << 0;
+    QTest::newRow("no height") << QRect(5, 5, 3, 0) << 0;
+    QTest::newRow("negative extents") << QRect(5, 5, -2, -2) << 0;
+    QTest::newRow("clipped at the right and bottom") << QRect(30, 30, 5, 5) << 4;
+}
+
+void TestSurface::fillBoxOfARectangle()
+{
+    QFETCH(QRect, box);
+    QFETCH(int, expectedCount);
+    Surface s(QSize(32, 32), TransparentColor);
+    RecordingWatcher watcher;
+    s.addWatcher(&watcher);
+    const Color red = rgbColor(255, 0, 0);
+    s.fillBox(box, red);
+    s.removeWatcher(&watcher);
+    QCOMPARE(countColour(s, red), expectedCount);
+    // Nothing painted, nothing to repaint.
+    QCOMPARE(watcher.changed.isEmpty(), expectedCount == 0);
 }
 
 void TestSurface::outlineBoxDrawsOnlyTheBorder()
@@ -333,7 +403,7 @@ void TestSurface::placingWithoutMemoryChangesNothing()
     picture.fill(qRgb(255, 0, 0));
 
     RecordingWatcher watcher;
-    s.setWatcher(&watcher);
+    s.addWatcher(&watcher);
     bool placed = true;
     {
         const AddressSpaceLimit limit(16);
@@ -346,7 +416,7 @@ void TestSurface::placingWithoutMemoryChangesNothing()
     QVERIFY(watcher.changed.isEmpty());
     s.clear(); // the old picture is still the background
     QCOMPARE(s.readPixel(1, 1), rgbColor(0, 0, 255));
-    s.setWatcher(nullptr);
+    s.removeWatcher(&watcher);
     // With the memory back, the same picture goes on whole.
     QVERIFY(s.placePicture(picture));
     QCOMPARE(s.size(), size);
@@ -357,12 +427,12 @@ void TestSurface::watcherGetsTheTouchedRectangle()
 {
     RecordingWatcher watcher;
     Surface s(QSize(32, 32), TransparentColor);
-    s.setWatcher(&watcher);
+    s.addWatcher(&watcher);
     s.fillBox(30, 30, 40, 40, Black);
     s.setPixel(50, 50, Black); // clipped: nothing to repaint
     s.setPixel(1, 2, Black);
     QCOMPARE(watcher.changed, (QList<QRect>{QRect(30, 30, 2, 2), QRect(1, 2, 1, 1)}));
-    s.setWatcher(nullptr);
+    s.removeWatcher(&watcher);
     s.setPixel(3, 3, Black);
     QCOMPARE(watcher.changed.size(), 2);
 }
@@ -373,7 +443,7 @@ void TestSurface::watcherIsToldWhenTheSurfaceGoes()
     {
         Surface s(QSize(4, 4), TransparentColor);
         s.setPixel(1, 2, rgbColor(255, 0, 0));
-        s.setWatcher(&watcher);
+        s.addWatcher(&watcher);
     }
     QCOMPARE(watcher.gone, 1);
     // It could still read the surface then.
@@ -384,10 +454,88 @@ void TestSurface::watcherIsToldWhenTheSurfaceGoes()
     RecordingWatcher left;
     {
         Surface s(QSize(4, 4), TransparentColor);
-        s.setWatcher(&left);
-        s.setWatcher(nullptr);
+        s.addWatcher(&left);
+        s.removeWatcher(&left);
     }
     QCOMPARE(left.gone, 0);
+}
+
+void TestSurface::severalWatchersAreToldInTurn()
+{
+    QStringList log;
+    auto s = std::make_unique<Surface>(QSize(8, 8), TransparentColor);
+    LoggingWatcher first(QStringLiteral("first"), *s, log), second(QStringLiteral("second"), *s, log);
+    s->addWatcher(&first);
+    s->addWatcher(&second);
+    // Told once the pixels are there: both read the new colour.
+    s->setPixel(0, 0, rgbColor(255, 0, 0));
+    s->fillBox(2, 3, 4, 3, Black);
+    s->removeWatcher(&first);
+    s->clear();
+    s->addWatcher(&first);
+    s->setPixel(1, 1, Black);
+    s.reset();
+    QCOMPARE(log,
+             (QStringList{
+                 "first 0,0 1x1 #ff0000",
+                 "second 0,0 1x1 #ff0000",
+                 "first 2,3 3x1 #ff0000",
+                 "second 2,3 3x1 #ff0000",
+                 "second 0,0 8x8 #c0c0c0",
+                 "second 1,1 1x1 #c0c0c0",
+                 "first 1,1 1x1 #c0c0c0",
+                 "second gone #c0c0c0",
+                 "first gone #c0c0c0",
+             }));
+}
+
+void TestSurface::batchTellsOnceWhenItEnds_data()
+{
+    QTest::addColumn<Changes>("changes");
+    QTest::addColumn<QStringList>("told"); // after the batch has ended
+    QTest::newRow("pixels far apart: the rectangle around them") << Changes([](Surface &s) {
+        s.setPixel(1, 1, rgbColor(255, 0, 0));
+        s.setPixel(20, 5, Black);
+        s.setPixel(0, 0, rgbColor(0, 0, 255));
+    }) << QStringList{"view 0,0 21x6 #0000ff"};
+    QTest::newRow("nothing touched: nothing told")
+        << Changes([](Surface &s) { s.setPixel(40, 40, Black); }) << QStringList();
+    QTest::newRow("no change at all") << Changes([](Surface &) {}) << QStringList();
+    QTest::newRow("a nested batch tells nothing when it ends") << Changes([](Surface &s) {
+        {
+            const Surface::Batch inner(s);
+            s.setPixel(3, 3, Black);
+        }
+        s.setPixel(4, 4, Black);
+    }) << QStringList{"view 3,3 2x2 #c0c0c0"};
+    QTest::newRow("a picture that shrinks the surface: all of it") << Changes([](Surface &s) {
+        s.fillBox(20, 20, 30, 30, Black);
+        QImage picture(8, 6, QImage::Format_RGB32);
+        picture.fill(qRgb(0, 255, 0));
+        s.placePicture(picture);
+    }) << QStringList{"view 0,0 8x6 #00ff00"};
+}
+
+void TestSurface::batchTellsOnceWhenItEnds()
+{
+    QFETCH(Changes, changes);
+    QFETCH(QStringList, told);
+    QStringList log;
+    Surface s(QSize(32, 32), TransparentColor, Surface::Sizing::AutoSize);
+    LoggingWatcher view(QStringLiteral("view"), s, log);
+    s.addWatcher(&view);
+    {
+        const Surface::Batch batch(s);
+        changes(s);
+        QCOMPARE(log, QStringList());
+    }
+    QCOMPARE(log, told);
+    // After the batch every change is told again on its own.
+    log.clear();
+    s.setPixel(0, 0, Black);
+    s.setPixel(2, 1, Black);
+    QCOMPARE(log, (QStringList{"view 0,0 1x1 #000000", "view 2,1 1x1 #000000"}));
+    s.removeWatcher(&view);
 }
 
 void TestSurface::aCopyIsWatchedByNobody()
@@ -398,7 +546,7 @@ void TestSurface::aCopyIsWatchedByNobody()
     picture.fill(qRgb(0, 0, 255));
     s.placePicture(picture);
     s.setPixel(0, 0, rgbColor(255, 0, 0));
-    s.setWatcher(&watcher);
+    s.addWatcher(&watcher);
     {
         Surface copy(s);
         QCOMPARE(copy.raster(), s.raster());

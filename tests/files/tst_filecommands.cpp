@@ -5,7 +5,8 @@
 #include "files/filecommands.h"
 #include "files/filefilters.h"
 #include "files/iconfile.h"
-#include "files/overwriteformat.h"
+#include "files/overwritechoice.h"
+#include "support/filecommand.h"
 #include "support/scriptedprompts.h"
 
 #include <QBuffer>
@@ -31,7 +32,22 @@ const QStringList OpenFilterList = {QStringLiteral("アイコン(*.ico) (*.ico)"
 const QStringList IconFilterList = {QStringLiteral("アイコン(*.ico) (*.ico)"), QStringLiteral("すべて(*.*) (*)")};
 const QStringList BitmapFilterList = {QStringLiteral("ビットマップ(*.bmp) (*.bmp)"), QStringLiteral("すべて(*.*) (*)")};
 
-enum class Command { Open, SaveIcon, SaveBitmap, Overwrite };
+using Command = FileCommand;
+const Command Open = Command::open(), Overwrite = Command::overwrite();
+const Command SaveIcon = Command::saveWithName("icon"), SaveBitmap = Command::saveWithName("bitmap");
+const FileFormat &IconFormat = *SaveIcon.format, &BitmapFormat = *SaveBitmap.format;
+
+/// What the overwrite save does with a path, as the rows write it: the id of
+/// the format it writes, "no name" or "unsupported".
+QString verdict(const OverwriteChoice &choice)
+{
+    switch (choice.kind) {
+    case OverwriteChoice::Kind::NoName: return QStringLiteral("no name");
+    case OverwriteChoice::Kind::Unsupported: return QStringLiteral("unsupported");
+    case OverwriteChoice::Kind::Write: return choice.format->id;
+    }
+    return {};
+}
 
 // Paints one cell with the real brush, as a left click on the canvas would.
 void paintCell(EditorSurfaces &s, int x, int y, Color c)
@@ -164,13 +180,7 @@ void TestFileCommands::cleanup()
 
 Result TestFileCommands::run(Command command)
 {
-    switch (command) {
-    case Command::Open: return m_commands->open();
-    case Command::SaveIcon: return m_commands->saveAsIcon();
-    case Command::SaveBitmap: return m_commands->saveAsBitmap();
-    case Command::Overwrite: return m_commands->overwriteSave();
-    }
-    return Result::Failed;
+    return command.runOn(*m_commands);
 }
 
 QString TestFileCommands::makeFile(const QString &relativePath, const QByteArray &bytes)
@@ -222,9 +232,8 @@ void TestFileCommands::filterLists()
 void TestFileCommands::overwriteFormatRule_data()
 {
     QTest::addColumn<QString>("path");
-    QTest::addColumn<OverwriteFormat>("format");
-    const auto Icon = OverwriteFormat::Icon, Bitmap = OverwriteFormat::Bitmap, NoName = OverwriteFormat::NoName,
-               Other = OverwriteFormat::Unsupported;
+    QTest::addColumn<QString>("format");
+    const QString Icon = "icon", Bitmap = "bitmap", NoName = "no name", Other = "unsupported";
     QTest::newRow("smile.ico") << "/home/u/icons/smile.ico" << Icon;
     QTest::newRow("upper case") << "/home/u/icons/smile.ICO" << Icon;
     QTest::newRow("mixed case") << "C:/icons/smile.Ico" << Icon;
@@ -250,8 +259,8 @@ void TestFileCommands::overwriteFormatRule_data()
 void TestFileCommands::overwriteFormatRule()
 {
     QFETCH(QString, path);
-    QFETCH(OverwriteFormat, format);
-    QCOMPARE(overwriteFormatFor(path), format);
+    QFETCH(QString, format);
+    QCOMPARE(verdict(overwriteChoiceFor(path)), format);
 }
 
 void TestFileCommands::startsWithNothingChosen()
@@ -269,9 +278,9 @@ void TestFileCommands::eachCommandSetsOnlyItsOwnDialogSettings_data()
     QTest::addColumn<QString>("fileName"); // "" for "what the last use left"
     QTest::addColumn<QStringList>("filters");
     QTest::addColumn<bool>("saving");
-    QTest::newRow("open") << Command::Open << "" << OpenFilterList << false;
-    QTest::newRow("save as icon") << Command::SaveIcon << "*.ico" << IconFilterList << true;
-    QTest::newRow("save as bitmap") << Command::SaveBitmap << "*.bmp" << BitmapFilterList << true;
+    QTest::newRow("open") << Open << "" << OpenFilterList << false;
+    QTest::newRow("save as icon") << SaveIcon << "*.ico" << IconFilterList << true;
+    QTest::newRow("save as bitmap") << SaveBitmap << "*.bmp" << BitmapFilterList << true;
 }
 
 void TestFileCommands::eachCommandSetsOnlyItsOwnDialogSettings()
@@ -292,7 +301,7 @@ void TestFileCommands::eachCommandSetsOnlyItsOwnDialogSettings()
     // After another command's use, Open shows the name left behind; the saves preset theirs.
     const QString earlier = m_dir->filePath(QStringLiteral("earlier.bmp"));
     m_prompts->answer(earlier);
-    QCOMPARE(m_commands->saveAsBitmap(), Result::Done);
+    QCOMPARE(m_commands->saveWithName(BitmapFormat), Result::Done);
     QCOMPARE(run(command), Result::Cancelled);
     const FileDialogState &seen = m_prompts->dialogs.last().seen;
     QCOMPARE(seen.fileName, fileName.isEmpty() ? earlier : fileName);
@@ -305,9 +314,9 @@ void TestFileCommands::cancelChangesNothing_data()
 {
     QTest::addColumn<Command>("command");
     QTest::addColumn<QString>("nameLeft"); // "" for the opened file's path
-    QTest::newRow("open") << Command::Open << "";
-    QTest::newRow("save as icon") << Command::SaveIcon << "*.ico";
-    QTest::newRow("save as bitmap") << Command::SaveBitmap << "*.bmp";
+    QTest::newRow("open") << Open << "";
+    QTest::newRow("save as icon") << SaveIcon << "*.ico";
+    QTest::newRow("save as bitmap") << SaveBitmap << "*.bmp";
 }
 
 void TestFileCommands::cancelChangesNothing()
@@ -343,8 +352,8 @@ void TestFileCommands::cancelChangesNothing()
 void TestFileCommands::completedSaveLeavesItsPathForTheNextOpen_data()
 {
     QTest::addColumn<Command>("command");
-    QTest::newRow("save as icon") << Command::SaveIcon;
-    QTest::newRow("save as bitmap") << Command::SaveBitmap;
+    QTest::newRow("save as icon") << SaveIcon;
+    QTest::newRow("save as bitmap") << SaveBitmap;
 }
 
 void TestFileCommands::completedSaveLeavesItsPathForTheNextOpen()
@@ -366,10 +375,10 @@ void TestFileCommands::saveWritesItsOwnFormatWhateverTheName_data()
     QTest::addColumn<Command>("command");
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("icon");
-    QTest::newRow("icon named .bmp") << Command::SaveIcon << "named.bmp" << true;
-    QTest::newRow("icon without extension") << Command::SaveIcon << "plain" << true;
-    QTest::newRow("bitmap without extension") << Command::SaveBitmap << "plain" << false;
-    QTest::newRow("bitmap named .ico") << Command::SaveBitmap << "named.ico" << false;
+    QTest::newRow("icon named .bmp") << SaveIcon << "named.bmp" << true;
+    QTest::newRow("icon without extension") << SaveIcon << "plain" << true;
+    QTest::newRow("bitmap without extension") << SaveBitmap << "plain" << false;
+    QTest::newRow("bitmap named .ico") << SaveBitmap << "named.ico" << false;
 }
 
 void TestFileCommands::saveWritesItsOwnFormatWhateverTheName()
@@ -396,7 +405,7 @@ void TestFileCommands::chosenFilterIsKept_data()
 {
     // Open lists icon, bitmap, all; the saves their own kind, then all.
     QTest::addColumn<QList<DialogUse>>("uses");
-    const auto Open = Command::Open, Icon = Command::SaveIcon, Bitmap = Command::SaveBitmap;
+    const Command Icon = SaveIcon, Bitmap = SaveBitmap;
     QTest::newRow("first use opens on the first filter")
         << QList<DialogUse>{{Open, false, -1, 0}, {Icon, false, -1, 0}, {Bitmap, false, -1, 0}};
     QTest::newRow("bitmaps chosen in Open, then Open again")
@@ -422,7 +431,7 @@ void TestFileCommands::chosenFilterIsKept()
     for (qsizetype i = 0; i < uses.size(); ++i) {
         const DialogUse &use = uses[i];
         if (use.accept)
-            m_prompts->answer(use.command == Command::Open ? opened : m_dir->filePath(QStringLiteral("saved")),
+            m_prompts->answer(use.command == Open ? opened : m_dir->filePath(QStringLiteral("saved")),
                               use.chooseFilter);
         else
             m_prompts->answer(std::nullopt);
@@ -511,7 +520,7 @@ void TestFileCommands::openKeepsTheSizeOfTheFile()
 
     const QString copy = m_dir->filePath(QStringLiteral("copy.bmp"));
     m_prompts->answer(copy);
-    QCOMPARE(m_commands->saveAsBitmap(), Result::Done);
+    QCOMPARE(m_commands->saveWithName(BitmapFormat), Result::Done);
     QCOMPARE(readBytes(copy), bitmap24(picture));
 }
 
@@ -549,7 +558,7 @@ void TestFileCommands::overwriteBeforeAnyOpenAsksForAName()
         m_prompts->messages.clear();
         // A file saved with a name does not become the overwrite target.
         m_prompts->answer(saved);
-        QCOMPARE(m_commands->saveAsIcon(), Result::Done);
+        QCOMPARE(m_commands->saveWithName(IconFormat), Result::Done);
     }
     QVERIFY(m_commands->FilePath().isEmpty());
     QCOMPARE(m_prompts->dialogs.size(), 2);
@@ -559,7 +568,7 @@ void TestFileCommands::overwriteSaveChoosesByTheFileName_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("original"); // what the file holds when it is opened
-    QTest::addColumn<OverwriteFormat>("format");
+    QTest::addColumn<QString>("format");      // see verdict()
     const QByteArray bmp = bitmap24(patternImage(32, 32));
     const QByteArray ico = iconFile({IconPicture{.value = [](int x, int y) { return quint32((x + y) % 16); }}});
     QByteArray cur = ico;
@@ -573,27 +582,27 @@ void TestFileCommands::overwriteSaveChoosesByTheFileName_data()
         patternImage(32, 32).save(&buffer, format);
         return out;
     };
-    QTest::newRow("smile.ico") << "smile.ico" << ico << OverwriteFormat::Icon;
-    QTest::newRow("smile.ICO") << "smile.ICO" << ico << OverwriteFormat::Icon;
-    QTest::newRow("smile.bmp") << "smile.bmp" << bmp << OverwriteFormat::Bitmap;
+    QTest::newRow("smile.ico") << "smile.ico" << ico << "icon";
+    QTest::newRow("smile.ICO") << "smile.ICO" << ico << "icon";
+    QTest::newRow("smile.bmp") << "smile.bmp" << bmp << "bitmap";
     // Qt reads a file named .dib as a bitmap without its 14-byte file header.
-    QTest::newRow("smile.dib") << "smile.dib" << bmp.mid(14) << OverwriteFormat::Bitmap;
-    QTest::newRow("photo.png") << "photo.png" << encoded("PNG") << OverwriteFormat::Unsupported;
-    QTest::newRow("photo.jpg") << "photo.jpg" << encoded("JPEG") << OverwriteFormat::Unsupported;
-    QTest::newRow("arrow.cur") << "arrow.cur" << cur << OverwriteFormat::Unsupported;
-    QTest::newRow("my.icons/smile.ico") << "my.icons/smile.ico" << bmp << OverwriteFormat::Icon;
-    QTest::newRow(".local/share/icons/smile.ico") << ".local/share/icons/smile.ico" << bmp << OverwriteFormat::Icon;
-    QTest::newRow("smile.old.ico") << "smile.old.ico" << bmp << OverwriteFormat::Icon;
-    QTest::newRow("smile.") << "smile." << bmp << OverwriteFormat::Bitmap;
-    QTest::newRow("my.icons/smile") << "my.icons/smile" << bmp << OverwriteFormat::NoName;
-    QTest::newRow("smile") << "smile" << bmp << OverwriteFormat::NoName;
+    QTest::newRow("smile.dib") << "smile.dib" << bmp.mid(14) << "bitmap";
+    QTest::newRow("photo.png") << "photo.png" << encoded("PNG") << "unsupported";
+    QTest::newRow("photo.jpg") << "photo.jpg" << encoded("JPEG") << "unsupported";
+    QTest::newRow("arrow.cur") << "arrow.cur" << cur << "unsupported";
+    QTest::newRow("my.icons/smile.ico") << "my.icons/smile.ico" << bmp << "icon";
+    QTest::newRow(".local/share/icons/smile.ico") << ".local/share/icons/smile.ico" << bmp << "icon";
+    QTest::newRow("smile.old.ico") << "smile.old.ico" << bmp << "icon";
+    QTest::newRow("smile.") << "smile." << bmp << "bitmap";
+    QTest::newRow("my.icons/smile") << "my.icons/smile" << bmp << "no name";
+    QTest::newRow("smile") << "smile" << bmp << "no name";
 }
 
 void TestFileCommands::overwriteSaveChoosesByTheFileName()
 {
     QFETCH(QString, name);
     QFETCH(QByteArray, original);
-    QFETCH(OverwriteFormat, format);
+    QFETCH(QString, format);
 
     const QString path = makeFile(name, original);
     openGood(path);
@@ -602,25 +611,18 @@ void TestFileCommands::overwriteSaveChoosesByTheFileName()
     const Result result = m_commands->overwriteSave();
     const QByteArray written = readBytes(path);
     const QImage &image = m_surfaces->picMonitor.raster();
-    switch (format) {
-    case OverwriteFormat::Icon:
+    if (format == QLatin1String("icon") || format == QLatin1String("bitmap")) {
         QCOMPARE(result, Result::Done);
-        QCOMPARE(written, encodeIcon(makeIcon(image)));
+        QCOMPARE(written, format == QLatin1String("icon") ? encodeIcon(makeIcon(image)) : encodeBitmap(image));
         QVERIFY(m_prompts->messages.isEmpty());
-        break;
-    case OverwriteFormat::Bitmap:
-        QCOMPARE(result, Result::Done);
-        QCOMPARE(written, encodeBitmap(image));
-        QVERIFY(m_prompts->messages.isEmpty());
-        break;
-    case OverwriteFormat::NoName:
+    } else if (format == QLatin1String("no name")) {
         QCOMPARE(result, Result::NeedsName);
         QCOMPARE(written, original);
         QCOMPARE(m_prompts->messages.size(), 1);
         QCOMPARE(m_prompts->messages[0].text, QStringLiteral("名前がないので，名前を付けて保存してね！"));
         QCOMPARE(m_prompts->messages[0].icon, MessageIcon::None);
-        break;
-    case OverwriteFormat::Unsupported:
+    } else {
+        QCOMPARE(format, QStringLiteral("unsupported"));
         // Bitmap bytes under another kind's name would spoil the file.
         QCOMPARE(result, Result::NeedsName);
         QCOMPARE(written, original);
@@ -628,7 +630,6 @@ void TestFileCommands::overwriteSaveChoosesByTheFileName()
         QCOMPARE(m_prompts->messages[0].text,
                  QStringLiteral("この種類のファイルには上書き保存できないので，名前を付けて保存してね！"));
         QCOMPARE(m_prompts->messages[0].icon, MessageIcon::Information);
-        break;
     }
     QCOMPARE(m_commands->FilePath(), path);
     QCOMPARE(m_prompts->dialogs.size(), 1);
@@ -709,13 +710,13 @@ void TestFileCommands::failedSaveIsReported_data()
     QTest::addColumn<Command>("command");
     QTest::addColumn<QString>("breakage");
     for (const auto &[command, label] :
-         {std::pair{Command::SaveIcon, "save as icon"}, std::pair{Command::SaveBitmap, "save as bitmap"},
-          std::pair{Command::Overwrite, "overwrite save"}}) {
+         {std::pair{SaveIcon, "save as icon"}, std::pair{SaveBitmap, "save as bitmap"},
+          std::pair{Overwrite, "overwrite save"}}) {
         for (const char *breakage : {"missing folder", "parent is a file", "directory in the way", "FIFO in the way"}) {
 #ifdef _WIN32
             // No FIFOs; a device's name cannot be a file that was opened.
             if (breakage == std::string_view("FIFO in the way")) {
-                if (command != Command::Overwrite)
+                if (command != Overwrite)
                     QTest::addRow("%s, device name", label) << command << QStringLiteral("device name");
                 continue;
             }
@@ -736,7 +737,7 @@ void TestFileCommands::failedSaveIsReported()
     const QByteArray original = bitmap24(patternImage(32, 32));
     const QString folder = m_dir->filePath(QStringLiteral("place"));
     QString target = makeFile(QStringLiteral("place/") + name, original);
-    if (command == Command::Overwrite)
+    if (command == Overwrite)
         openGood(target);
     paintCell(*m_surfaces, 1, 1, rgbColor(0, 0, 255));
     const Views before = viewsOf(*m_surfaces);
@@ -760,7 +761,7 @@ void TestFileCommands::failedSaveIsReported()
     const QStringList listing = folderListing(m_dir->path());
     const QStringList placeListing = folderListing(folder);
 
-    if (command != Command::Overwrite)
+    if (command != Overwrite)
         m_prompts->answer(target);
     QCOMPARE(run(command), Result::Failed);
     QCOMPARE(m_prompts->messages.size(), 1);
@@ -805,7 +806,7 @@ void TestFileCommands::readOnlyPlaces()
     // A new file cannot be made there.
     const QString fresh = QDir(folder).filePath(QStringLiteral("new.ico"));
     m_prompts->answer(fresh);
-    QCOMPARE(m_commands->saveAsIcon(), Result::Failed);
+    QCOMPARE(m_commands->saveWithName(IconFormat), Result::Failed);
     QVERIFY(!QFileInfo::exists(fresh));
     QCOMPARE(m_prompts->messages.last().icon, MessageIcon::Critical);
 

@@ -15,6 +15,7 @@
 #include "files/iconfile.h"
 #include "files/savefile.h"
 #include "support/childprocess.h"
+#include "support/filecommand.h"
 #include "support/scriptedprompts.h"
 
 #include <QDir>
@@ -39,7 +40,10 @@ using Result = FileCommands::Result;
 
 namespace {
 
-enum class Command { SaveIcon, SaveBitmap, Overwrite };
+namespace Command {
+const FileCommand SaveIcon = FileCommand::saveWithName("icon"), SaveBitmap = FileCommand::saveWithName("bitmap"),
+                  Overwrite = FileCommand::overwrite();
+} // namespace Command
 
 enum class Fault {
     None,
@@ -265,7 +269,6 @@ bool isSymLink(const QString &path)
 
 } // namespace
 
-Q_DECLARE_METATYPE(Command)
 Q_DECLARE_METATYPE(Fault)
 Q_DECLARE_METATYPE(OldFile)
 Q_DECLARE_METATYPE(Inode)
@@ -303,12 +306,12 @@ void TestSaveFaults::initTestCase()
 void TestSaveFaults::faults_data()
 {
     QTest::addColumn<Fault>("fault");
-    QTest::addColumn<Command>("command");
+    QTest::addColumn<FileCommand>("command");
     QTest::addColumn<OldFile>("old");
     QTest::addColumn<QString>("reason"); // empty: the save succeeds
     QTest::addColumn<Inode>("inode");
 
-    const auto Icon = Command::SaveIcon, Bitmap = Command::SaveBitmap, Overwrite = Command::Overwrite;
+    const FileCommand Icon = Command::SaveIcon, Bitmap = Command::SaveBitmap, Overwrite = Command::Overwrite;
     const auto U = Inode::Unchecked;
 
     // Under Qt's 16 KB write buffer the disk-full error came only when the
@@ -370,7 +373,7 @@ void TestSaveFaults::faults_data()
 void TestSaveFaults::faults()
 {
     QFETCH(Fault, fault);
-    QFETCH(Command, command);
+    QFETCH(FileCommand, command);
     QFETCH(OldFile, old);
     QFETCH(QString, reason);
     QFETCH(Inode, inode);
@@ -513,9 +516,7 @@ void TestSaveFaults::faults()
 
     if (command != Command::Overwrite)
         prompts.answer(target);
-    const Result result = command == Command::SaveIcon ? commands.saveAsIcon()
-        : command == Command::SaveBitmap               ? commands.saveAsBitmap()
-                                                       : commands.overwriteSave();
+    const Result result = command.runOn(commands);
     const FileState after = stateOf(written);
 
     if (reason.isEmpty()) {
@@ -562,7 +563,7 @@ void TestSaveFaults::replaceKeepsPermissions()
     ScriptedPrompts prompts;
     FileCommands commands(surfaces, prompts, dir.path());
     prompts.answer(path);
-    QCOMPARE(commands.saveAsBitmap(), Result::Done);
+    QCOMPARE(Command::SaveBitmap.runOn(commands), Result::Done);
     struct stat st;
     QVERIFY(::stat(QFile::encodeName(path).constData(), &st) == 0);
     QCOMPARE(st.st_mode & 07777, mode_t(0640));
@@ -629,7 +630,7 @@ void TestSaveFaults::replaceKeepsOwnerAndGroup()
 void TestSaveFaults::savesBackAtLongPaths_data()
 {
     QTest::addColumn<int>("length");
-    QTest::addColumn<Command>("command");
+    QTest::addColumn<FileCommand>("command");
     // Short names in deep folders: the name of a temporary file beside them is
     // longer than the file's own.
     QTest::newRow("4085 characters, icon") << 4085 << Command::Overwrite;
@@ -643,7 +644,7 @@ void TestSaveFaults::savesBackAtLongPaths_data()
 void TestSaveFaults::savesBackAtLongPaths()
 {
     QFETCH(int, length);
-    QFETCH(Command, command);
+    QFETCH(FileCommand, command);
     const bool icon = QByteArray(QTest::currentDataTag()).contains("icon");
     const QString name = icon ? QStringLiteral("a.ico") : QStringLiteral("a.bmp");
 
@@ -682,8 +683,9 @@ void TestSaveFaults::savesBackAtLongPaths()
         QVERIFY(paintStep(surfaces, MouseButton::Left, QPointF(6, 6), rgbColor(255, 255, 0), TransparentColor,
                           BrushSize::Thin));
     }
-    const Result result = command == Command::Overwrite ? commands.overwriteSave()
-                                                        : (prompts.answer(path), commands.saveAsBitmap());
+    if (command != Command::Overwrite)
+        prompts.answer(path);
+    const Result result = command.runOn(commands);
     QVERIFY2(prompts.messages.isEmpty(), prompts.messages.isEmpty() ? "" : qPrintable(prompts.messages[0].text));
     QCOMPARE(result, Result::Done);
     const QImage image = surfaces.picMonitor.raster();

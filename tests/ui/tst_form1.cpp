@@ -1,9 +1,12 @@
 #include "colour/palettepicture.h"
 #include "core/brush.h"
 #include "files/filecommands.h"
+#include "files/filefilters.h"
+#include "files/fileformats.h"
 #include "support/scriptedprompts.h"
 #include "ui/applicationsetup.h"
 #include "ui/custompointer.h"
+#include "ui/editor.h"
 #include "ui/form1.h"
 #include "ui/frm256.h"
 #include "ui/frmabout.h"
@@ -12,6 +15,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -195,11 +199,13 @@ private slots:
     void everyControlIsListed();
     void stackingFollowsTheTable();
     void menus();
+    void saveEntriesFollowTheFormats();
     void startState();
 
     void leftPressPaintsAllThreeSurfaces();
     void rightAndLeftMovePaintsWithRightSlot();
     void thickBrushIsReadAtEveryEvent();
+    void brushBoxAndSwatchesShowTheState();
     void hoverUpdatesReadoutOnly();
     void readoutKeepsLastCellOutsideTheGrid();
     void pressesOnTheCanvasBorder_data();
@@ -236,6 +242,7 @@ private slots:
 
 private:
     ScriptedPrompts prompts;
+    Editor *editor = nullptr;
     MainWindow *w = nullptr;
 };
 
@@ -247,14 +254,16 @@ void TestForm1::initTestCase()
 void TestForm1::init()
 {
     prompts = ScriptedPrompts();
-    w = new MainWindow(&prompts);
+    editor = new Editor(&prompts);
+    w = &editor->window();
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w));
 }
 
 void TestForm1::cleanup()
 {
-    delete w;
+    delete editor;
+    editor = nullptr;
     w = nullptr;
 }
 
@@ -295,7 +304,7 @@ void TestForm1::controlsFollowTheTable()
     if (auto *view = qobject_cast<SurfaceView *>(widget)) {
         // An image view shows the model's own surface, not a copy.
         if (c.shows)
-            QCOMPARE(&view->surface(), &(w->image().*c.shows));
+            QCOMPARE(&view->surface(), &(w->state().image().*c.shows));
         QCOMPARE(view->border(), c.border);
         QCOMPARE(view->backColor(), c.back);
     }
@@ -348,8 +357,43 @@ void TestForm1::menus()
     QCOMPARE(w->mnuFileNew->shortcut(), QKeySequence(QStringLiteral("Ctrl+N")));
     QCOMPARE(w->mnuFileOpen->shortcut(), QKeySequence(QStringLiteral("Ctrl+O")));
     QCOMPARE(w->mnuFileSaveAs->shortcut(), QKeySequence(QStringLiteral("Ctrl+S")));
-    QVERIFY(w->mnufileSaveIco->shortcut().isEmpty());
+    QStringList saveEntries;
+    for (QAction *a : w->mnuFileNewName->actions()) {
+        saveEntries << a->objectName();
+        QVERIFY(a->shortcut().isEmpty());
+    }
+    QCOMPARE(saveEntries, (QStringList{QStringLiteral("mnufileSaveIco"), QStringLiteral("mnuFileSaveBmp")}));
     QVERIFY(w->mnuFileQuit->shortcut().isEmpty());
+}
+
+// Each format's entry asks for a name with that format's filters and writes
+// what that format's writer writes.
+void TestForm1::saveEntriesFollowTheFormats()
+{
+    QTemporaryDir dir;
+    paintStep(w->state().image(), MouseButton::Left, QPointF(30, 30), rgbColor(255, 0, 0), TransparentColor,
+              BrushSize::Thin);
+    int entries = 0;
+    for (const FileFormat &format : fileFormats()) {
+        if (format.saveCaption.isEmpty())
+            continue;
+        ++entries;
+        auto *entry = w->mnuFileNewName->findChild<QAction *>(format.saveEntryName);
+        QVERIFY2(entry, qPrintable(format.saveEntryName));
+        QCOMPARE(entry->text(), format.saveCaption);
+        const QString saved = dir.filePath(format.id), direct = dir.filePath(format.id + QStringLiteral(".direct"));
+        prompts.answer(saved);
+        entry->trigger();
+        QVERIFY(prompts.dialogs.last().saving);
+        QCOMPARE(prompts.dialogs.last().seen.fileName, format.patterns);
+        QCOMPARE(prompts.dialogs.last().seen.filters, qtFilters(saveFilterList(format)));
+        QVERIFY(format.write(w->state().image().picMonitor, direct));
+        QFile a(saved), b(direct);
+        QVERIFY(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+        QCOMPARE(a.readAll(), b.readAll());
+    }
+    QCOMPARE(w->mnuFileNewName->actions().size(), entries);
+    QVERIFY(prompts.messages.isEmpty());
 }
 
 void TestForm1::startState()
@@ -381,9 +425,9 @@ void TestForm1::startState()
 void TestForm1::leftPressPaintsAllThreeSurfaces()
 {
     const Color red = rgbColor(255, 0, 0);
-    w->PicLeft->setBackColor(red);
+    w->state().setSlot(ColorSlot::Left, red);
     QTest::mousePress(w->PicEdit, Qt::LeftButton, {}, canvas(63, 207));
-    auto &img = w->image();
+    auto &img = w->state().image();
     QCOMPARE(img.picMonitor.readPixel(5, 17), red);
     QCOMPARE(img.PicEdit.readPixel(61, 205), red);
     QCOMPARE(img.PicEdit.readPixel(71, 215), red);
@@ -418,15 +462,15 @@ void TestForm1::leftPressPaintsAllThreeSurfaces()
 void TestForm1::rightAndLeftMovePaintsWithRightSlot()
 {
     const Color green = rgbColor(0, 255, 0);
-    w->PicRight->setBackColor(green);
+    w->state().setSlot(ColorSlot::Right, green);
     sendMove(w->PicEdit, canvas(30, 30), Qt::LeftButton | Qt::RightButton);
-    QCOMPARE(w->image().picMonitor.readPixel(2, 2), green);
+    QCOMPARE(w->state().image().picMonitor.readPixel(2, 2), green);
     // Only the left button still held: back to the left slot.
     sendMove(w->PicEdit, canvas(42, 30), Qt::LeftButton);
-    QCOMPARE(w->image().picMonitor.readPixel(3, 2), rgbColor(0, 0, 0));
+    QCOMPARE(w->state().image().picMonitor.readPixel(3, 2), rgbColor(0, 0, 0));
     // A middle press paints with the right slot.
     QTest::mousePress(w->PicEdit, Qt::MiddleButton, {}, canvas(54, 30));
-    QCOMPARE(w->image().picMonitor.readPixel(4, 2), green);
+    QCOMPARE(w->state().image().picMonitor.readPixel(4, 2), green);
 }
 
 void TestForm1::thickBrushIsReadAtEveryEvent()
@@ -434,7 +478,7 @@ void TestForm1::thickBrushIsReadAtEveryEvent()
     QTest::mouseClick(w->ChkFuto, Qt::LeftButton);
     QVERIFY(w->ChkFuto->isChecked());
     QTest::mousePress(w->PicEdit, Qt::LeftButton, {}, canvas(12 * 31 + 3, 12 * 31 + 3));
-    auto &img = w->image();
+    auto &img = w->state().image();
     QCOMPARE(img.picMonitor.readPixel(31, 31), rgbColor(0, 0, 0));
     QCOMPARE(img.PicMon_L.readPixel(64, 64), rgbColor(0, 0, 0));
     QCOMPARE(img.PicMon_L.readPixel(62, 64), rgbColor(0, 0, 0));
@@ -445,12 +489,30 @@ void TestForm1::thickBrushIsReadAtEveryEvent()
     QCOMPARE(img.picMonitor.readPixel(1, 0), TransparentColor);
 }
 
+void TestForm1::brushBoxAndSwatchesShowTheState()
+{
+    EditorState &state = w->state();
+    QTest::mouseClick(w->ChkFuto, Qt::LeftButton);
+    QCOMPARE(state.brushSize(), BrushSize::Thick);
+    state.setBrushSize(BrushSize::Thin);
+    QVERIFY(!w->ChkFuto->isChecked());
+    state.setBrushSize(BrushSize::Thick);
+    QVERIFY(w->ChkFuto->isChecked());
+
+    state.setSlot(ColorSlot::Left, rgbColor(0, 128, 0));
+    state.eraseSlot(MouseButton::Right);
+    QCOMPARE(w->PicLeft->backColor(), rgbColor(0, 128, 0));
+    QCOMPARE(w->PicRight->backColor(), TransparentColor);
+    QCOMPARE(w->PicLeft->grab().toImage().pixel(10, 10), qRgb(0, 128, 0));
+    QCOMPARE(w->PicRight->grab().toImage().pixel(10, 10), qRgb(192, 192, 192));
+}
+
 void TestForm1::hoverUpdatesReadoutOnly()
 {
-    const QImage before = w->image().PicEdit.raster();
+    const QImage before = w->state().image().PicEdit.raster();
     sendMove(w->PicEdit, canvas(100, 50), Qt::NoButton);
     QCOMPARE(w->LblPoint->text(), QStringLiteral("(8,4)"));
-    QCOMPARE(w->image().PicEdit.raster(), before);
+    QCOMPARE(w->state().image().PicEdit.raster(), before);
     QCOMPARE(w->PicEdit->cursor().shape(), Qt::ArrowCursor);
     QVERIFY(!CustomPointer::isApplied(w->PicEdit));
 }
@@ -464,7 +526,7 @@ void TestForm1::readoutKeepsLastCellOutsideTheGrid()
     QCOMPARE(w->LblPoint->text(), QStringLiteral("(31,0)"));
     sendMove(w->PicEdit, canvas(-3, -3), Qt::LeftButton);
     QCOMPARE(w->LblPoint->text(), QStringLiteral("(31,0)"));
-    QCOMPARE(w->image().PicMon_L.readPixel(64, 0), rgbColor(0, 0, 0)); // cell (32, 0) reaches the 65th column
+    QCOMPARE(w->state().image().PicMon_L.readPixel(64, 0), rgbColor(0, 0, 0)); // cell (32, 0) reaches the 65th column
 }
 
 void TestForm1::pressesOnTheCanvasBorder_data()
@@ -498,7 +560,7 @@ void TestForm1::pressesOnTheCanvasBorder()
     QFETCH(bool, thick);
     QFETCH(QList<QPoint>, cells);
     const QColor red(255, 0, 0);
-    w->PicLeft->setBackColor(fromQRgb(red.rgb()));
+    w->state().setSlot(ColorSlot::Left, fromQRgb(red.rgb()));
     w->ChkFuto->setChecked(thick);
     const ViewGrabs expected = withCells(grabViews(w), cells, red);
 
@@ -568,7 +630,7 @@ void TestForm1::strokesAtTheCanvasBorder()
     QFETCH(QString, readout);
     QFETCH(int, delivered);
     const QColor black(0, 0, 0);
-    w->PicRight->setBackColor(rgbColor(255, 0, 255)); // a right press would show
+    w->state().setSlot(ColorSlot::Right, rgbColor(255, 0, 255)); // a right press would show
     w->ChkFuto->setChecked(thick);
     const ViewGrabs expected = withCells(grabViews(w), cells, black);
     QSignalSpy pressed(w->PicEdit, &SurfaceView::pressed);
@@ -654,7 +716,7 @@ void TestForm1::edgesOfTheColourSurfacesArePresses()
     QWidget *target = surface == QLatin1String("PicColor256") ? static_cast<QWidget *>(w->frm256()->PicColor256)
                                                               : w->findChild<SurfaceView *>(surface);
     QVERIFY(target);
-    w->PicLeft->setBackColor(rgbColor(255, 0, 0));
+    w->state().setSlot(ColorSlot::Left, rgbColor(255, 0, 0));
     send(target, press(pos));
     QCOMPARE(w->PicLeft->backColor(), fromQRgb(left.rgb()));
     QVERIFY(CustomPointer::isApplied(target));
@@ -750,8 +812,8 @@ void TestForm1::openedPictureStaysInsideItsFrame()
 
     const QImage before = w->centralWidget()->grab().toImage();
     prompts.answer(path);
-    QCOMPARE(w->files().open(), FileCommands::Result::Done);
-    QCOMPARE(w->image().picMonitor.size(), size);
+    QCOMPARE(w->state().files().open(), FileCommands::Result::Done);
+    QCOMPARE(w->state().image().picMonitor.size(), size);
     const QImage after = w->centralWidget()->grab().toImage();
 
     // Picture3's inner area shows its own green where the picture does not
@@ -815,7 +877,7 @@ void TestForm1::openShowsThePictureOnScreen()
     }
     prompts.answer(path);
     w->mnuFileOpen->trigger();
-    QCOMPARE(w->files().FilePath(), path);
+    QCOMPARE(w->state().files().FilePath(), path);
     QCoreApplication::processEvents();
 
     // What the window system shows, not a fresh rendering.
@@ -883,8 +945,8 @@ void TestForm1::eraser()
     QFETCH(int, button);
     QFETCH(bool, left);
     const Color red = rgbColor(255, 0, 0), blue = rgbColor(0, 0, 255);
-    w->PicLeft->setBackColor(red);
-    w->PicRight->setBackColor(blue);
+    w->state().setSlot(ColorSlot::Left, red);
+    w->state().setSlot(ColorSlot::Right, blue);
     QTest::mousePress(w->PicErazer, Qt::MouseButton(button), {}, QPoint(25, 10));
     QCOMPARE(w->PicLeft->backColor(), left ? TransparentColor : red);
     QCOMPARE(w->PicRight->backColor(), left ? blue : TransparentColor);
@@ -1018,7 +1080,7 @@ void TestForm1::destroyingTheMainWindowTakesEverything()
 
     // What the widgets show must still be there as the last of them goes.
     // Read too late, it would be freed memory, which the sanitizer build reports.
-    const Surface &canvasSurface = w->image().PicEdit;
+    const Surface &canvasSurface = w->state().image().PicEdit;
     const QImage *backdrop = w->LblPoint->backdrop();
     QVERIFY(backdrop);
     const QRgb painted = canvasSurface.raster().pixel(70, 50);
@@ -1032,9 +1094,10 @@ void TestForm1::destroyingTheMainWindowTakesEverything()
     });
 
     // Without closing first: the views, the readout and the About window go
-    // with the window, before what they show; the palette window, which has
-    // no parent, goes too, at once.
-    delete w;
+    // with the window, before what they show (the editor's state goes after
+    // the window); the palette window, which has no parent, goes too, at once.
+    delete editor;
+    editor = nullptr;
     QCOMPARE(seenAtTheEnd, (QList<QRgb>{painted, behindReadout}));
     w = nullptr;
     QVERIFY(!palette);
@@ -1069,7 +1132,8 @@ void TestForm1::makerTextsAreTheOnesGiven()
     texts.makerName = QStringLiteral("試験の製作者");
     texts.paletteCredit = QStringLiteral("試験の製作者がお届けします");
     texts.mailAddress = QStringLiteral("maker@example.invalid");
-    MainWindow own(&prompts, nullptr, texts);
+    Editor editor(&prompts, texts);
+    MainWindow &own = editor.window();
     own.show();
     QVERIFY(QTest::qWaitForWindowExposed(&own));
     QCOMPARE(own.LblMe->text(), texts.paletteCredit);
@@ -1093,10 +1157,11 @@ void TestForm1::shortcutsRunTheFileCommands()
     QTest::keyClick(w, Qt::Key_O, Qt::ControlModifier);
     QCOMPARE(prompts.dialogs.size(), 1);
     QVERIFY(!prompts.dialogs[0].saving);
-    paintStep(w->image(), MouseButton::Left, QPointF(5, 5), rgbColor(0, 0, 0), rgbColor(0, 0, 0), BrushSize::Thin);
+    paintStep(w->state().image(), MouseButton::Left, QPointF(5, 5), rgbColor(0, 0, 0), rgbColor(0, 0, 0),
+              BrushSize::Thin);
     QTest::keyClick(w, Qt::Key_N, Qt::ControlModifier);
-    QCOMPARE(w->image().picMonitor.readPixel(0, 0), TransparentColor);
-    QCOMPARE(w->image().PicEdit.readPixel(5, 5), TransparentColor);
+    QCOMPARE(w->state().image().picMonitor.readPixel(0, 0), TransparentColor);
+    QCOMPARE(w->state().image().PicEdit.readPixel(5, 5), TransparentColor);
 }
 
 QTEST_MAIN(TestForm1)

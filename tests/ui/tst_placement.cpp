@@ -5,6 +5,7 @@
 
 #include "support/scriptedprompts.h"
 #include "ui/applicationsetup.h"
+#include "ui/editor.h"
 #include "ui/form1.h"
 #include "ui/frmabout.h"
 
@@ -120,7 +121,8 @@ void TestPlacement::initTestCase()
 void TestPlacement::framesAreCentred()
 {
     ScriptedPrompts prompts;
-    MainWindow w(&prompts);
+    Editor editor(&prompts);
+    MainWindow &w = editor.window();
     // A window manager maps the windows; on a loaded machine that takes a while.
     const int patience = 20000;
     w.show();

@@ -4,6 +4,7 @@
 
 #include "files/pointerfile.h"
 #include "ui/applicationsetup.h"
+#include "ui/editor.h"
 #include "ui/form1.h"
 #include "ui/surfaceview.h"
 
@@ -40,12 +41,13 @@ void TestPointerFallback::initTestCase()
 void TestPointerFallback::unreadablePointerFileStillPaints()
 {
     QVERIFY(!readCursorFile(pointerFilePath()));
-    MainWindow w;
+    Editor editor;
+    MainWindow &w = editor.window();
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     for (int i = 0; i < 3; ++i) {
         QTest::mousePress(w.PicEdit, Qt::LeftButton, {}, QPoint(2 + 12 * i + 5, 7));
-        QCOMPARE(w.image().picMonitor.readPixel(i, 0), rgbColor(0, 0, 0));
+        QCOMPARE(w.state().image().picMonitor.readPixel(i, 0), rgbColor(0, 0, 0));
         QCOMPARE(w.PicEdit->cursor().shape(), Qt::BitmapCursor);
         QCOMPARE(w.PicEdit->cursor().hotSpot(), QPoint(13, 9)); // the hand's fingertip
         QTest::mouseRelease(w.PicEdit, Qt::LeftButton, {}, QPoint(2 + 12 * i + 5, 7));

@@ -1,6 +1,7 @@
 #include "core/editorsurfaces.h"
 #include "core/programinfo.h"
 #include "files/filecommands.h"
+#include "support/filecommand.h"
 #include "support/whenshown.h"
 #include "ui/qtprompts.h"
 
@@ -29,16 +30,13 @@ namespace {
 const QStringList Filters = {QStringLiteral("アイコン(*.ico) (*.ico)"), QStringLiteral("すべて(*.*) (*)")};
 const QStringList Labels = {QStringLiteral("アイコン(*.ico)"), QStringLiteral("すべて(*.*)")};
 
-enum class Command { Open, SaveIcon, SaveBitmap };
+using Command = FileCommand;
+const Command Open = Command::open(), SaveIcon = Command::saveWithName("icon"),
+              SaveBitmap = Command::saveWithName("bitmap");
 
 FileCommands::Result run(FileCommands &commands, Command command)
 {
-    switch (command) {
-    case Command::Open: return commands.open();
-    case Command::SaveIcon: return commands.saveAsIcon();
-    case Command::SaveBitmap: return commands.saveAsBitmap();
-    }
-    return FileCommands::Result::Failed;
+    return command.runOn(commands);
 }
 
 /// The filter entries as the dialog's filter box shows them.
@@ -81,8 +79,6 @@ QStringList listedNames(QFileDialog *d)
 }
 
 } // namespace
-
-Q_DECLARE_METATYPE(Command)
 
 class TestQtPrompts : public QObject
 {
@@ -210,10 +206,10 @@ void TestQtPrompts::allFilesListsEveryName_data()
     QTest::addColumn<Command>("command");
     QTest::addColumn<QStringList>("labels");
     const QString all = QStringLiteral("すべて(*.*)");
-    QTest::newRow("open") << Command::Open
+    QTest::newRow("open") << Open
                           << QStringList{QStringLiteral("アイコン(*.ico)"), QStringLiteral("ビットマップ(*.bmp)"), all};
-    QTest::newRow("save as icon") << Command::SaveIcon << QStringList{QStringLiteral("アイコン(*.ico)"), all};
-    QTest::newRow("save as bitmap") << Command::SaveBitmap << QStringList{QStringLiteral("ビットマップ(*.bmp)"), all};
+    QTest::newRow("save as icon") << SaveIcon << QStringList{QStringLiteral("アイコン(*.ico)"), all};
+    QTest::newRow("save as bitmap") << SaveBitmap << QStringList{QStringLiteral("ビットマップ(*.bmp)"), all};
 }
 
 void TestQtPrompts::allFilesListsEveryName()
@@ -266,9 +262,9 @@ void TestQtPrompts::theChosenFilterStays()
         QString shown;
         bool chooseBitmap;
     } steps[] = {
-        {Command::Open, icon, true},       {Command::Open, bmp, false},      {Command::Open, bmp, false},
-        {Command::SaveBitmap, bmp, false}, {Command::SaveIcon, icon, false}, // not among its filters: the first
-        {Command::Open, bmp, false},
+        {Open, icon, true},       {Open, bmp, false},      {Open, bmp, false},
+        {SaveBitmap, bmp, false}, {SaveIcon, icon, false}, // not among its filters: the first
+        {Open, bmp, false},
     };
     for (const auto &step : steps) {
         bool seen = false;
@@ -293,8 +289,8 @@ void TestQtPrompts::theChosenFilterStays()
 void TestQtPrompts::dialogShowsEveryColumnWhole_data()
 {
     QTest::addColumn<Command>("command");
-    QTest::newRow("open") << Command::Open;
-    QTest::newRow("save as bitmap") << Command::SaveBitmap;
+    QTest::newRow("open") << Open;
+    QTest::newRow("save as bitmap") << SaveBitmap;
 }
 
 void TestQtPrompts::dialogShowsEveryColumnWhole()

@@ -3,6 +3,7 @@
 #include "core/prompts.h"
 #include "support/whenshown.h"
 #include "ui/applicationsetup.h"
+#include "ui/editor.h"
 #include "ui/form1.h"
 #include "ui/qtprompts.h"
 #include "ui/qttranslation.h"
@@ -154,7 +155,8 @@ void TestQtTranslation::startsWithoutTheTranslation()
 {
     QVERIFY(!installQtJapanese(*qApp, m_empty.path()));
     QVERIFY(!installQtJapanese(*qApp, m_empty.filePath(QStringLiteral("no such folder"))));
-    MainWindow w;
+    Editor editor;
+    MainWindow &w = editor.window();
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     QCOMPARE(w.windowTitle(), QStringLiteral("Dotwren ドットレン"));

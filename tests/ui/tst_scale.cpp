@@ -3,6 +3,7 @@
 
 #include "core/brush.h"
 #include "ui/applicationsetup.h"
+#include "ui/editor.h"
 #include "ui/form1.h"
 #include "ui/surfaceview.h"
 
@@ -22,14 +23,15 @@ private slots:
 void TestScale::canvasGridStaysUniform()
 {
     prepareApplication(*qApp);
-    MainWindow w;
+    Editor editor;
+    MainWindow &w = editor.window();
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     const Color red = rgbColor(255, 0, 0), blue = rgbColor(0, 0, 255);
     for (int cy = 0; cy < 32; ++cy)
         for (int cx = 0; cx < 32; ++cx)
-            paintStep(w.image(), MouseButton::Left, QPointF(12 * cx + 5, 12 * cy + 5), (cx + cy) % 2 ? red : blue,
-                      rgbColor(0, 0, 0), BrushSize::Thin);
+            paintStep(w.state().image(), MouseButton::Left, QPointF(12 * cx + 5, 12 * cy + 5),
+                      (cx + cy) % 2 ? red : blue, rgbColor(0, 0, 0), BrushSize::Thin);
 
     const QImage shot = w.PicEdit->grab().toImage().convertToFormat(QImage::Format_RGB32);
     const qreal f = w.PicEdit->devicePixelRatioF();

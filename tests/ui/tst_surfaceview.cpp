@@ -101,6 +101,7 @@ private slots:
     void resizesWithAnAutoSizingSurface_data();
     void resizesWithAnAutoSizingSurface();
     void outlivesItsSurface();
+    void twoViewsOfOneSurface();
 };
 
 void TestSurfaceView::initTestCase()
@@ -234,6 +235,28 @@ void TestSurfaceView::outlivesItsSurface()
     host.view->painted.clear();
     host.view->surface().setPixel(0, 0, Red);
     QTRY_COMPARE(host.view->painted, QList<QRect>{QRect(2, 2, 1, 1)});
+}
+
+void TestSurfaceView::twoViewsOfOneSurface()
+{
+    Surface surface(QSize(20, 20), Back);
+    RecordingView *second = nullptr;
+    Host host([&](QWidget *parent) {
+        second = new RecordingView(QStringLiteral("second"), QPoint(50, 10), Border::Sunken, surface, parent);
+        return new RecordingView(QStringLiteral("first"), QPoint(10, 10), Border::Sunken, surface, parent);
+    });
+    second->painted.clear();
+    surface.setPixel(4, 5, Red);
+    QTRY_COMPARE(host.view->painted, QList<QRect>{QRect(6, 7, 1, 1)});
+    QTRY_COMPARE(second->painted, QList<QRect>{QRect(6, 7, 1, 1)});
+    QCOMPARE(at(host.onScreen(), 6, 7), QColor(255, 0, 0));
+
+    // One view gone, the other goes on showing every change.
+    delete second;
+    host.view->painted.clear();
+    surface.fillBox(0, 0, 1, 1, Red);
+    QTRY_COMPARE(host.view->painted, QList<QRect>{QRect(2, 2, 2, 2)});
+    QCOMPARE(at(host.onScreen(), 3, 3), QColor(255, 0, 0));
 }
 
 QTEST_MAIN(TestSurfaceView)

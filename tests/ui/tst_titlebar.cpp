@@ -5,6 +5,7 @@
 #include "support/scriptedprompts.h"
 #include "support/x11server.h"
 #include "ui/applicationsetup.h"
+#include "ui/editor.h"
 #include "ui/form1.h"
 #include "ui/frm256.h"
 #include "ui/frmabout.h"
@@ -120,6 +121,7 @@ private slots:
 
 private:
     ScriptedPrompts m_prompts;
+    Editor *m_editor = nullptr;
     MainWindow *m_window = nullptr;
 };
 
@@ -132,7 +134,8 @@ void TestTitleBar::initTestCase()
 
 void TestTitleBar::init()
 {
-    m_window = new MainWindow(&m_prompts);
+    m_editor = new Editor(&m_prompts);
+    m_window = &m_editor->window();
     m_window->show();
     m_window->cmd256->click();
     m_window->mnuHelpVer->trigger();
@@ -145,7 +148,8 @@ void TestTitleBar::init()
 
 void TestTitleBar::cleanup()
 {
-    delete m_window;
+    delete m_editor;
+    m_editor = nullptr;
     m_window = nullptr;
 }
 

@@ -6,6 +6,7 @@
 
 #include "support/scriptedprompts.h"
 #include "ui/applicationsetup.h"
+#include "ui/editor.h"
 #include "ui/form1.h"
 #include "ui/frm256.h"
 #include "ui/frmabout.h"
@@ -58,6 +59,7 @@ private slots:
 
 private:
     ScriptedPrompts m_prompts;
+    Editor *m_editor = nullptr;
     MainWindow *m_window = nullptr;
 };
 
@@ -68,7 +70,8 @@ void TestWayland::initTestCase()
 
 void TestWayland::init()
 {
-    m_window = new MainWindow(&m_prompts);
+    m_editor = new Editor(&m_prompts);
+    m_window = &m_editor->window();
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window, Patience));
     m_window->cmd256->click();
@@ -78,7 +81,8 @@ void TestWayland::init()
 
 void TestWayland::cleanup()
 {
-    delete m_window;
+    delete m_editor;
+    m_editor = nullptr;
     m_window = nullptr;
 }
 
