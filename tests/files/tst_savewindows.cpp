@@ -16,6 +16,7 @@
 #include "files/iconfile.h"
 #include "files/outofmemory.h"
 #include "files/savefile.h"
+#include "support/filecommand.h"
 #include "support/scriptedprompts.h"
 #include "support/winehost.h"
 
@@ -36,9 +37,12 @@ using namespace fixtures;
 
 using Result = FileCommands::Result;
 
-namespace {
+namespace Command {
+const FileCommand SaveIcon = FileCommand::saveWithName("icon"), SaveBitmap = FileCommand::saveWithName("bitmap"),
+                  Overwrite = FileCommand::overwrite();
+} // namespace Command
 
-enum class Command { SaveIcon, SaveBitmap, Overwrite };
+namespace {
 
 enum class Fault {
     None,
@@ -255,7 +259,6 @@ bool locksFolder(Fault f)
 
 } // namespace
 
-Q_DECLARE_METATYPE(Command)
 Q_DECLARE_METATYPE(Fault)
 Q_DECLARE_METATYPE(OldFile)
 Q_DECLARE_METATYPE(Identity)
@@ -290,7 +293,7 @@ void TestSaveWindows::initTestCase()
 void TestSaveWindows::faults_data()
 {
     QTest::addColumn<Fault>("fault");
-    QTest::addColumn<Command>("command");
+    QTest::addColumn<FileCommand>("command");
     QTest::addColumn<OldFile>("old");
     QTest::addColumn<QString>("name");   // of the file saved to; empty for the usual
     QTest::addColumn<QString>("reason"); // empty: the save succeeds
@@ -373,7 +376,7 @@ void TestSaveWindows::faults_data()
 void TestSaveWindows::faults()
 {
     QFETCH(Fault, fault);
-    QFETCH(Command, command);
+    QFETCH(FileCommand, command);
     QFETCH(OldFile, old);
     QFETCH(QString, name);
     QFETCH(QString, reason);
@@ -508,9 +511,7 @@ void TestSaveWindows::faults()
 
     if (command != Command::Overwrite)
         prompts.answer(target);
-    const Result result = command == Command::SaveIcon ? commands.saveAsIcon()
-        : command == Command::SaveBitmap               ? commands.saveAsBitmap()
-                                                       : commands.overwriteSave();
+    const Result result = command.runOn(commands);
     holder.reset();
     const FileState after = stateOf(written);
     locked.reset();

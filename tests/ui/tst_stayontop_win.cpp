@@ -9,6 +9,7 @@
 #include "support/scriptedprompts.h"
 #include "support/winehost.h"
 #include "ui/applicationsetup.h"
+#include "ui/editor.h"
 #include "ui/form1.h"
 #include "ui/frm256.h"
 
@@ -138,7 +139,8 @@ void TestStayOnTopWindows::keepsAboveWithoutMoving()
 void TestStayOnTopWindows::paletteCheckBoxKeepsItAbove()
 {
     ScriptedPrompts prompts;
-    MainWindow main(&prompts);
+    Editor editor(&prompts);
+    MainWindow &main = editor.window();
     main.show();
     QVERIFY(QTest::qWaitForWindowExposed(&main));
     QTest::mouseClick(main.cmd256, Qt::LeftButton);
