@@ -14,6 +14,7 @@
 #include "files/filecommands.h"
 #include "files/iconfile.h"
 #include "files/savefile.h"
+#include "savecase.h"
 #include "support/childprocess.h"
 #include "support/filecommand.h"
 #include "support/scriptedprompts.h"
@@ -36,14 +37,11 @@
 using namespace dotwren;
 using namespace fixtures;
 
+using namespace savecase;
+
 using Result = FileCommands::Result;
 
 namespace {
-
-namespace Command {
-const FileCommand SaveIcon = FileCommand::saveWithName("icon"), SaveBitmap = FileCommand::saveWithName("bitmap"),
-                  Overwrite = FileCommand::overwrite();
-} // namespace Command
 
 enum class Fault {
     None,
@@ -64,24 +62,12 @@ enum class Fault {
     PathTooLong,
 };
 
-// What the old file is before the save, if there is one.
-enum class OldFile { None, SmallIcon, SmallBitmap, LargeBitmap, TinyBitmap, TinyBeforeHuge };
-
 // Who owns a link in the folder a save goes to.
 enum class LinkOwner { Saver, Planter, FolderOwner };
 
 // Whether the saved file is still the old inode (written in place) or a new
 // one (renamed over the old).
 enum class Inode { Unchecked, Same, New };
-
-const QString DiskFull = QStringLiteral("ディスクの空きが足りません。");
-const QString ReadOnlyFolder = QStringLiteral("保存先のフォルダに書き込む権限がありません。");
-const QString ReadOnlyFile = QStringLiteral("ファイルが書き込み禁止になっています。");
-const QString FolderInTheWay = QStringLiteral("同じ名前のフォルダがあるので保存できません。");
-const QString FolderMissing = QStringLiteral("保存先のフォルダがありません。");
-const QString ParentIsAFile = QStringLiteral("保存先がフォルダではなくファイルです。");
-const QString NotAFile = QStringLiteral("同じ名前のデバイスや FIFO などがあるので保存できません。");
-const QString NameTooLong = QStringLiteral("名前が長すぎます。短い名前を付けてください。");
 
 bool needsSmallDisk(Fault f)
 {
@@ -270,7 +256,6 @@ bool isSymLink(const QString &path)
 } // namespace
 
 Q_DECLARE_METATYPE(Fault)
-Q_DECLARE_METATYPE(OldFile)
 Q_DECLARE_METATYPE(Inode)
 Q_DECLARE_METATYPE(LinkOwner)
 
@@ -395,7 +380,7 @@ void TestSaveFaults::faults()
     const QString folder = base + QStringLiteral("/place");
     QVERIFY(QDir().mkpath(folder));
 
-    const bool bitmapName = old == OldFile::None ? command == Command::SaveBitmap : old != OldFile::SmallIcon;
+    const bool bitmapName = savecase::bitmapName(old, command);
     QString name = bitmapName ? QStringLiteral("target.bmp") : QStringLiteral("target.ico");
     if (QTest::currentDataTag() == QByteArrayLiteral("long name that the system allows"))
         name = QString(250, QLatin1Char('n')) + QStringLiteral(".bmp");
@@ -404,33 +389,8 @@ void TestSaveFaults::faults()
     QString written = target;
 
     // The old file, and the picture the image is taken from.
-    QByteArray oldBytes;
-    QImage picture;
-    switch (old) {
-    case OldFile::None: picture = patternImage(32, 32); break;
-    case OldFile::SmallIcon:
-        picture = patternImage(32, 32);
-        oldBytes = encodeIcon(makeIcon(filledImage(32, 32, rgbColor(0, 0, 255))));
-        break;
-    case OldFile::SmallBitmap:
-        picture = patternImage(32, 32);
-        oldBytes = bitmap24(filledImage(32, 32, rgbColor(0, 128, 0)));
-        break;
-    case OldFile::LargeBitmap:
-        picture = patternImage(100, 80);
-        oldBytes = bitmap24(filledImage(100, 80, rgbColor(128, 0, 0)));
-        break;
-    case OldFile::TinyBitmap:
-        // 102 bytes, replaced by a picture that needs several more blocks.
-        picture = patternImage(100, 80);
-        oldBytes = bitmap24(filledImage(4, 4, rgbColor(128, 0, 128)));
-        break;
-    case OldFile::TinyBeforeHuge:
-        // Over a megabyte of pixels, which the bitmap writer hands over in pieces.
-        picture = patternImage(640, 560);
-        oldBytes = bitmap24(filledImage(4, 4, rgbColor(128, 0, 128)));
-        break;
-    }
+    const Before start = before(old);
+    const QByteArray &oldBytes = start.oldBytes;
     if (fault == Fault::LinkToFile) {
         written = scratch.filePath(QStringLiteral("real.bmp"));
         QVERIFY(writeBytes(written, oldBytes));
@@ -442,20 +402,11 @@ void TestSaveFaults::faults()
     EditorSurfaces surfaces;
     ScriptedPrompts prompts;
     FileCommands commands(surfaces, prompts, scratch.path());
-    const QString source = command == Command::Overwrite ? target : scratch.filePath(QStringLiteral("source.bmp"));
-    if (command != Command::Overwrite)
-        QVERIFY(writeBytes(source, bitmap24(picture)));
-    prompts.answer(source);
-    QCOMPARE(commands.open(), Result::Done);
-    if (command == Command::Overwrite) {
-        // The opened picture is painted on, so a written file differs from the old one.
-        QVERIFY(paintStep(surfaces, MouseButton::Left, QPointF(6, 6), rgbColor(255, 255, 0), TransparentColor,
-                          BrushSize::Thin));
-    }
-    QVERIFY(prompts.messages.isEmpty());
-    const QImage image = surfaces.picMonitor.raster();
-    const bool writesBitmap = command == Command::Overwrite ? bitmapName : command == Command::SaveBitmap;
-    const QByteArray newBytes = writesBitmap ? encodeBitmap(image) : encodeIcon(makeIcon(image));
+    const QByteArray newBytes = openToSave(surfaces, prompts, commands, command, target,
+                                           scratch.filePath(QStringLiteral("source.bmp")), start.picture, bitmapName);
+    if (QTest::currentTestFailed())
+        return;
+    const bool writesBitmap = savecase::writesBitmap(command, bitmapName);
 
     // Now break the place.
     const QByteArray folderPath = QFile::encodeName(folder);

@@ -16,6 +16,7 @@
 #include "files/iconfile.h"
 #include "files/outofmemory.h"
 #include "files/savefile.h"
+#include "savecase.h"
 #include "support/filecommand.h"
 #include "support/scriptedprompts.h"
 #include "support/winehost.h"
@@ -35,12 +36,9 @@
 using namespace dotwren;
 using namespace fixtures;
 
-using Result = FileCommands::Result;
+using namespace savecase;
 
-namespace Command {
-const FileCommand SaveIcon = FileCommand::saveWithName("icon"), SaveBitmap = FileCommand::saveWithName("bitmap"),
-                  Overwrite = FileCommand::overwrite();
-} // namespace Command
+using Result = FileCommands::Result;
 
 namespace {
 
@@ -63,19 +61,9 @@ enum class Fault {
     LinkToFile,
 };
 
-enum class OldFile { None, SmallIcon, SmallBitmap, LargeBitmap, TinyBeforeHuge };
-
 // Whether the saved file is still the old one (written in place) or a new one.
 enum class Identity { Unchecked, Same, New };
 
-const QString DiskFull = QStringLiteral("ディスクの空きが足りません。");
-const QString ReadOnlyFolder = QStringLiteral("保存先のフォルダに書き込む権限がありません。");
-const QString ReadOnlyFile = QStringLiteral("ファイルが書き込み禁止になっています。");
-const QString FolderInTheWay = QStringLiteral("同じ名前のフォルダがあるので保存できません。");
-const QString FolderMissing = QStringLiteral("保存先のフォルダがありません。");
-const QString ParentIsAFile = QStringLiteral("保存先がフォルダではなくファイルです。");
-const QString NotAFile = QStringLiteral("同じ名前のデバイスや FIFO などがあるので保存できません。");
-const QString NameTooLong = QStringLiteral("名前が長すぎます。短い名前を付けてください。");
 const QString InUse = QStringLiteral("ほかのプログラムがこのファイルを開いているので保存できません。"
                                      "そのプログラムでファイルを閉じてから、もう一度保存してください。");
 const QString InvalidName = QStringLiteral(
@@ -260,7 +248,6 @@ bool locksFolder(Fault f)
 } // namespace
 
 Q_DECLARE_METATYPE(Fault)
-Q_DECLARE_METATYPE(OldFile)
 Q_DECLARE_METATYPE(Identity)
 
 class TestSaveWindows : public QObject
@@ -397,35 +384,16 @@ void TestSaveWindows::faults()
     const QString folder = base + QStringLiteral("/place");
     QVERIFY(QDir().mkpath(folder));
 
-    const bool bitmapName = old == OldFile::None ? command == Command::SaveBitmap : old != OldFile::SmallIcon;
+    const bool bitmapName = savecase::bitmapName(old, command);
     if (name.isEmpty())
         name = bitmapName ? QStringLiteral("target.bmp") : QStringLiteral("target.ico");
     QString target = folder + QLatin1Char('/') + name;
     // Where the bytes end up: the link's target for the link row.
     QString written = target;
 
-    QByteArray oldBytes;
-    QImage picture;
-    switch (old) {
-    case OldFile::None: picture = patternImage(32, 32); break;
-    case OldFile::SmallIcon:
-        picture = patternImage(32, 32);
-        oldBytes = encodeIcon(makeIcon(filledImage(32, 32, rgbColor(0, 0, 255))));
-        break;
-    case OldFile::SmallBitmap:
-        picture = patternImage(32, 32);
-        oldBytes = bitmap24(filledImage(32, 32, rgbColor(0, 128, 0)));
-        break;
-    case OldFile::LargeBitmap:
-        picture = patternImage(100, 80);
-        oldBytes = bitmap24(filledImage(100, 80, rgbColor(128, 0, 0)));
-        break;
-    case OldFile::TinyBeforeHuge:
-        // Over a megabyte of pixels, which the bitmap writer hands over in pieces.
-        picture = patternImage(640, 560);
-        oldBytes = bitmap24(filledImage(4, 4, rgbColor(128, 0, 128)));
-        break;
-    }
+    // The old file, and the picture the image is taken from.
+    const Before start = before(old);
+    const QByteArray &oldBytes = start.oldBytes;
     // Windows cannot remove a Linux link; the shell that made it does.
     const QString link = winehost::quoted(winehost::unixPath(folder) + QLatin1Char('/') + name);
     auto unlink = qScopeGuard([&] {
@@ -445,20 +413,11 @@ void TestSaveWindows::faults()
     EditorSurfaces surfaces;
     ScriptedPrompts prompts;
     FileCommands commands(surfaces, prompts, scratch.path());
-    const QString source = command == Command::Overwrite ? target : scratch.filePath(QStringLiteral("source.bmp"));
-    if (command != Command::Overwrite)
-        QVERIFY(writeBytes(source, bitmap24(picture)));
-    prompts.answer(source);
-    QCOMPARE(commands.open(), Result::Done);
-    if (command == Command::Overwrite) {
-        // The opened picture is painted on, so a written file differs from the old one.
-        QVERIFY(paintStep(surfaces, MouseButton::Left, QPointF(6, 6), rgbColor(255, 255, 0), TransparentColor,
-                          BrushSize::Thin));
-    }
-    QVERIFY(prompts.messages.isEmpty());
-    const QImage image = surfaces.picMonitor.raster();
-    const bool writesBitmap = command == Command::Overwrite ? bitmapName : command == Command::SaveBitmap;
-    const QByteArray newBytes = writesBitmap ? encodeBitmap(image) : encodeIcon(makeIcon(image));
+    const QByteArray newBytes = openToSave(surfaces, prompts, commands, command, target,
+                                           scratch.filePath(QStringLiteral("source.bmp")), start.picture, bitmapName);
+    if (QTest::currentTestFailed())
+        return;
+    const bool writesBitmap = savecase::writesBitmap(command, bitmapName);
 
     // Now break the place.
     switch (fault) {
