@@ -661,17 +661,8 @@ void TestSaveWindows::leftoversOfEarlierSaves()
         if (!removed)
             kept << QLatin1String(name);
     };
-    // Our own kind: hidden, "dotwren-", one to eight hex digits, ".tmp".
-    plantFile(".dotwren-1a2b3c4d.tmp", true);
-    plantFile(".dotwren-0.tmp", true);
-    plantFile(".dotwren-ffff.tmp", true);
-    // Names that only look like ours.
-    plantFile("dotwren-1a2b.tmp", false);
-    plantFile(".dotwren-1a2b.tmp.bak", false);
-    plantFile(".dotwren-.tmp", false);
-    plantFile(".dotwren-xyz.tmp", false);
-    plantFile(".dotwren-ABCD.tmp", false);
-    plantFile(".dotwren-123456789.tmp", false);
+    for (const Leftover &leftover : leftoverNames)
+        plantFile(leftover.name, leftover.removed);
     // Our names on what is not such a file.
     QVERIFY(QDir().mkdir(at(".dotwren-22.tmp")));
     kept << QStringLiteral(".dotwren-22.tmp");
