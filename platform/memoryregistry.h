@@ -7,8 +7,9 @@
 
 namespace dotwren {
 
-/// A registry held in memory. Tests fill it; it also tells them how it was
-/// used, so they can check that every opened key was closed again.
+/// A registry held in memory: the Linux build's stand-in keeps the one key it
+/// offers in one, and tests fill their own. It also tells how it was used, so
+/// a test can check that every opened key was closed again.
 class MemoryRegistry : public Registry
 {
 public:
