@@ -709,9 +709,8 @@ void TestFileCommands::failedSaveIsReported_data()
 {
     QTest::addColumn<Command>("command");
     QTest::addColumn<QString>("breakage");
-    for (const auto &[command, label] :
-         {std::pair{SaveIcon, "save as icon"}, std::pair{SaveBitmap, "save as bitmap"},
-          std::pair{Overwrite, "overwrite save"}}) {
+    for (const auto &[command, label] : {std::pair{SaveIcon, "save as icon"}, std::pair{SaveBitmap, "save as bitmap"},
+                                         std::pair{Overwrite, "overwrite save"}}) {
         for (const char *breakage : {"missing folder", "parent is a file", "directory in the way", "FIFO in the way"}) {
 #ifdef _WIN32
             // No FIFOs; a device's name cannot be a file that was opened.
