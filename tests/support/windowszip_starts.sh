@@ -29,6 +29,8 @@ folder="$(find "$unpacked" -mindepth 1 -maxdepth 1 -type d | head -n 1)"
 cd "$folder"
 wine dotwren.exe </dev/null >"$unpacked/output.txt" 2>&1 &
 program=$!
+# Ended by wineserver -k below; the shell need not report that as a kill.
+disown "$program"
 tries=0
 until xwininfo -root -tree 2>/dev/null | grep -q 'Dotwren'; do
     if ! kill -0 "$program" 2>/dev/null || [ "$tries" -ge 600 ]; then
