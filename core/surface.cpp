@@ -225,11 +225,16 @@ void Surface::draw(QPainter &p, QPoint origin, const QRect &exposed) const
     const QRect area = exposed.translated(-origin) & rect();
     if (area.isEmpty())
         return;
-    p.fillRect(area.translated(origin), QColor::fromRgb(toQRgb(m_backColor)));
-    for (const Box &b : m_boxes) {
-        const QRect shown = b.rect & area;
+    // A repainted cell is mostly one box that covers it whole: that box is
+    // where the drawing starts, and what lies under it is not drawn.
+    const auto under = std::find_if(m_boxes.rbegin(), m_boxes.rend(),
+                                    [&](const Box &b) { return b.rect.contains(area); });
+    auto first = under.base();
+    p.fillRect(area.translated(origin), QColor::fromRgb(under != m_boxes.rend() ? under->rgb : toQRgb(m_backColor)));
+    for (auto b = first; b != m_boxes.end(); ++b) {
+        const QRect shown = b->rect & area;
         if (!shown.isEmpty())
-            p.fillRect(shown.translated(origin), QColor::fromRgb(b.rgb));
+            p.fillRect(shown.translated(origin), QColor::fromRgb(b->rgb));
     }
 }
 
