@@ -3,23 +3,54 @@
 #include "core/imagememory.h"
 
 #include <QPainter>
+#include <QTransform>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <utility>
 
 namespace dotwren {
 
+namespace {
+
+// Past either bound the boxes give way to a raster: a paint walks the whole
+// list, and the list should stay well below the raster's own size.
+constexpr size_t MaxBoxes = 512;
+constexpr size_t RasterBytesPerListByte = 4;
+
+// As QImage counts it: a size without width or without height is none at all.
+QSize usableSize(QSize size)
+{
+    return size.isEmpty() ? QSize(0, 0) : size;
+}
+
+bool whole(qreal v)
+{
+    return v == std::floor(v);
+}
+
+// A painter that puts each surface pixel on whole device pixels, where a
+// filled rectangle covers exactly the pixels a drawn raster would.
+bool onWholePixels(const QPainter &p)
+{
+    const QTransform t = p.deviceTransform();
+    return t.type() <= QTransform::TxScale && whole(t.m11()) && whole(t.m22()) && whole(t.dx()) && whole(t.dy());
+}
+
+} // namespace
+
 Surface::Surface(QSize size, Color backColor, Sizing sizing)
-    : m_raster(size, QImage::Format_RGB32)
+    : m_size(usableSize(size))
     , m_backColor(backColor)
     , m_sizing(sizing)
 {
-    m_raster.fill(toQRgb(m_backColor));
 }
 
 Surface::Surface(const Surface &other)
-    : m_raster(other.m_raster)
+    : m_size(other.m_size)
+    , m_raster(other.m_raster)
+    , m_boxes(other.m_boxes)
     , m_background(other.m_background)
     , m_backColor(other.m_backColor)
     , m_sizing(other.m_sizing)
@@ -68,14 +99,18 @@ Surface::Batch::~Batch()
     if (--m_surface.m_batches > 0)
         return;
     // A change of size within the batch may have left part of it outside.
-    const QRect touched = std::exchange(m_surface.m_batched, QRect()) & m_surface.m_raster.rect();
+    const QRect touched = std::exchange(m_surface.m_batched, QRect()) & m_surface.rect();
     m_surface.changed(touched);
 }
 
 void Surface::setPixel(int x, int y, Color c)
 {
-    if (!m_raster.rect().contains(x, y))
+    if (!rect().contains(x, y))
         return;
+    if (m_raster.isNull()) {
+        fillClipped(QRect(x, y, 1, 1), c);
+        return;
+    }
     // Direct scan-line access: setPixel() on QImage detaches and checks format every call.
     reinterpret_cast<QRgb *>(m_raster.scanLine(y))[x] = toQRgb(c);
     changed(QRect(x, y, 1, 1));
@@ -83,10 +118,15 @@ void Surface::setPixel(int x, int y, Color c)
 
 void Surface::fillClipped(const QRect &r, Color c)
 {
-    const QRect clipped = r & m_raster.rect();
+    const QRect clipped = r & rect();
     if (clipped.isEmpty())
         return;
     const QRgb rgb = toQRgb(c);
+    if (m_raster.isNull()) {
+        addBox(clipped, rgb);
+        changed(clipped);
+        return;
+    }
     // One detach for the whole box, not one per row as scanLine() would do.
     uchar *bits = m_raster.bits();
     const qsizetype stride = m_raster.bytesPerLine();
@@ -120,11 +160,93 @@ void Surface::outlineBox(int x1, int y1, int x2, int y2, Color c)
     fillClipped(QRect(QPoint(right, top), QPoint(right, bottom)), c);
 }
 
+void Surface::addBox(const QRect &r, QRgb rgb)
+{
+    // What the new box covers whole no longer shows.
+    std::erase_if(m_boxes, [&](const Box &b) { return r.contains(b.rect); });
+    const bool onBack = std::none_of(m_boxes.begin(), m_boxes.end(),
+                                     [&](const Box &b) { return b.rect.intersects(r); });
+    if (onBack && rgb == toQRgb(m_backColor))
+        return;
+    m_boxes.push_back({r, rgb});
+    const size_t rasterBytes = size_t(m_size.width()) * size_t(m_size.height()) * sizeof(QRgb);
+    if (m_boxes.size() <= MaxBoxes && m_boxes.size() * sizeof(Box) * RasterBytesPerListByte <= rasterBytes)
+        return;
+    // Without the memory for a raster the list goes on growing: slower to
+    // paint, but it shows the same.
+    QImage raster = rasterOfBoxes();
+    if (raster.isNull())
+        return;
+    m_raster = std::move(raster);
+    m_boxes = {};
+}
+
+QImage Surface::rasterOfBoxes() const
+{
+    QImage raster(m_size, QImage::Format_RGB32);
+    if (raster.isNull())
+        return raster;
+    raster.fill(toQRgb(m_backColor));
+    uchar *bits = raster.bits();
+    const qsizetype stride = raster.bytesPerLine();
+    for (const Box &b : m_boxes) {
+        for (int y = b.rect.top(); y <= b.rect.bottom(); ++y) {
+            QRgb *line = reinterpret_cast<QRgb *>(bits + y * stride);
+            std::fill(line + b.rect.left(), line + b.rect.right() + 1, b.rgb);
+        }
+    }
+    return raster;
+}
+
+QImage Surface::raster() const
+{
+    if (!m_raster.isNull() || m_size.isEmpty())
+        return m_raster;
+    return rasterOfBoxes();
+}
+
+void Surface::draw(QPainter &p, QPoint origin, const QRect &exposed) const
+{
+    // One drawImage of the whole raster, which the painter clips to what is
+    // repainted: partial draws could sample a scaled raster with another
+    // phase and leave seams.
+    if (!m_raster.isNull()) {
+        p.drawImage(origin, m_raster);
+        return;
+    }
+    if (m_size.isEmpty())
+        return;
+    // Between whole device pixels a filled edge may round the other way than
+    // a scaled raster's; there the raster is made for the paint.
+    if (!onWholePixels(p)) {
+        p.drawImage(origin, rasterOfBoxes());
+        return;
+    }
+    const QRect area = exposed.translated(-origin) & rect();
+    if (area.isEmpty())
+        return;
+    // A repainted cell is mostly one box that covers it whole: that box is
+    // where the drawing starts, and what lies under it is not drawn.
+    const auto under = std::find_if(m_boxes.rbegin(), m_boxes.rend(),
+                                    [&](const Box &b) { return b.rect.contains(area); });
+    auto first = under.base();
+    p.fillRect(area.translated(origin), QColor::fromRgb(under != m_boxes.rend() ? under->rgb : toQRgb(m_backColor)));
+    for (auto b = first; b != m_boxes.end(); ++b) {
+        const QRect shown = b->rect & area;
+        if (!shown.isEmpty())
+            p.fillRect(shown.translated(origin), QColor::fromRgb(b->rgb));
+    }
+}
+
 std::optional<Color> Surface::readPixel(int x, int y) const
 {
-    if (!m_raster.rect().contains(x, y))
+    if (!rect().contains(x, y))
         return std::nullopt;
-    return fromQRgb(reinterpret_cast<const QRgb *>(m_raster.constScanLine(y))[x]);
+    if (!m_raster.isNull())
+        return fromQRgb(reinterpret_cast<const QRgb *>(m_raster.constScanLine(y))[x]);
+    const auto top = std::find_if(m_boxes.rbegin(), m_boxes.rend(),
+                                  [&](const Box &b) { return b.rect.contains(x, y); });
+    return fromQRgb(top != m_boxes.rend() ? top->rgb : toQRgb(m_backColor));
 }
 
 void Surface::setBackColor(Color c)
@@ -135,8 +257,11 @@ void Surface::setBackColor(Color c)
 
 void Surface::clear()
 {
-    paintBackground(m_raster, m_background);
-    changed(m_raster.rect());
+    if (m_raster.isNull())
+        m_boxes.clear();
+    else
+        paintBackground(m_raster, m_background);
+    changed(rect());
 }
 
 // The back colour, with `picture` over it. Qt 6.4.2 splits a drawImage() of
@@ -172,12 +297,14 @@ void Surface::paintBackground(QImage &raster, const QImage &picture) const
 
 bool Surface::placePicture(const QImage &picture)
 {
-    const QSize size = autoSize() && !picture.isNull() ? picture.size() : m_raster.size();
+    const QSize size = autoSize() && !picture.isNull() ? picture.size() : m_size;
     // Filling the raster and copying an opaque picture into it cannot fail,
     // so those happen in place; a picture with transparency is painted on a
     // raster of its own, which takes the place of the old one only when done.
     const bool cannotFail = picture.isNull() || picture.format() == QImage::Format_RGB32;
-    if (size == m_raster.size() && m_raster.isDetached() && cannotFail) {
+    if (m_raster.isNull() && picture.isNull()) {
+        m_boxes.clear();
+    } else if (size == m_raster.size() && m_raster.isDetached() && cannotFail) {
         paintBackground(m_raster, picture);
     } else {
         QImage raster = zeroedImage(size, QImage::Format_RGB32);
@@ -185,9 +312,11 @@ bool Surface::placePicture(const QImage &picture)
             return false;
         paintBackground(raster, picture);
         m_raster = std::move(raster);
+        m_boxes = {};
     }
+    m_size = size;
     m_background = picture;
-    changed(m_raster.rect());
+    changed(rect());
     return true;
 }
 

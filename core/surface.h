@@ -6,6 +6,8 @@
 #include <QRect>
 #include <QSize>
 
+class QPainter;
+
 #include <optional>
 #include <vector>
 
@@ -43,6 +45,11 @@ protected:
 /// background picture at the top left, and the drawings made since the last clear.
 /// Everything outside the surface is clipped. Each change reports the rectangle
 /// it touched to the surface's watchers, so a view repaints only that.
+///
+/// Most boxes of a window are a back colour and a few lines, so a surface
+/// keeps no raster until it needs one: until a picture is placed on it or its
+/// drawings come to more boxes than are worth listing, it holds them as a list
+/// of filled boxes. Once made, the raster stays for the surface's life.
 class Surface
 {
 public:
@@ -55,9 +62,9 @@ public:
     /// Tells the watchers, which may still read the surface then.
     ~Surface();
 
-    QSize size() const { return m_raster.size(); }
-    int width() const { return m_raster.width(); }
-    int height() const { return m_raster.height(); }
+    QSize size() const { return m_size; }
+    int width() const { return m_size.width(); }
+    int height() const { return m_size.height(); }
     Color backColor() const { return m_backColor; }
     /// A new back colour clears the drawings, as it would on a painted box.
     void setBackColor(Color c);
@@ -83,8 +90,16 @@ public:
     /// and the surface is as it was.
     bool placePicture(const QImage &picture);
 
-    /// Background and drawings together, at the surface's size.
-    const QImage &raster() const { return m_raster; }
+    /// Background and drawings together, at the surface's size: a copy that
+    /// shares the surface's raster, or one made from its boxes (null when
+    /// there is no memory for it).
+    QImage raster() const;
+    /// Whether the surface keeps a raster now rather than a list of boxes.
+    bool hasRaster() const { return !m_raster.isNull(); }
+    /// Draws the surface with its top left at `origin`, pixel for pixel as
+    /// drawing raster() there would; only what lies within `exposed` (painter
+    /// coordinates) need be drawn.
+    void draw(QPainter &p, QPoint origin, const QRect &exposed) const;
 
     /// `watcher` is told of every change from now on, after those added before it.
     void addWatcher(SurfaceWatcher *watcher);
@@ -108,11 +123,23 @@ public:
     };
 
 private:
+    /// A filled box of the drawings, while the surface keeps no raster.
+    struct Box
+    {
+        QRect rect;
+        QRgb rgb;
+    };
+
+    QRect rect() const { return QRect(QPoint(0, 0), m_size); }
     void changed(const QRect &r);
     void paintBackground(QImage &raster, const QImage &picture) const;
     void fillClipped(const QRect &r, Color c);
+    void addBox(const QRect &r, QRgb rgb);
+    QImage rasterOfBoxes() const;
 
-    QImage m_raster;
+    QSize m_size;
+    QImage m_raster; ///< null while the drawings are the boxes
+    std::vector<Box> m_boxes;
     QImage m_background;
     Color m_backColor;
     Sizing m_sizing;

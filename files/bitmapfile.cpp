@@ -260,11 +260,6 @@ private:
     bool m_stop = false;
 };
 
-bool isEmpty(const QImage &picture)
-{
-    return picture.isNull() || picture.width() <= 0 || picture.height() <= 0;
-}
-
 } // namespace
 
 QByteArray encodeBitmap(const QImage &raster)
@@ -282,8 +277,9 @@ QByteArray encodeBitmap(const QImage &raster)
 WriteOutcome WriteBitmapFile(const Surface &surface, const QString &path)
 {
     try {
-        if (isEmpty(surface.raster()))
+        if (surface.size().isEmpty())
             return WriteOutcome::failure(emptyPictureReason());
+        // A surface that keeps no raster makes one here, once.
         const QImage image = rgb32Of(surface.raster());
         if (image.isNull())
             return WriteOutcome::failure(outOfMemoryReason());

@@ -80,10 +80,7 @@ void SurfaceView::paintEvent(QPaintEvent *event)
 {
     m_pending = QRect();
     QPainter p(this);
-    // One drawImage of the whole raster, which Qt clips to the region being
-    // repainted: partial draws could sample a scaled raster with another
-    // phase and leave seams.
-    p.drawImage(innerOrigin(), m_surface->raster());
+    m_surface->draw(p, innerOrigin(), event->rect());
     // A drag repaints single cells well inside the border.
     const int b = borderWidth(m_border);
     if (b > 0 && !rect().adjusted(b, b, -b, -b).contains(event->rect()))

@@ -10,9 +10,9 @@
 
 namespace dotwren {
 
-/// A picture box: a border around a Surface's raster. It owns a surface of the
+/// A picture box: a border around what a Surface shows. It owns a surface of the
 /// inner size, or shows one that lives elsewhere (the image surfaces). Only the
-/// rectangles the surface reports changed are repainted, and the raster is
+/// rectangles the surface reports changed are repainted, and the surface is
 /// drawn without smoothing, so pixels stay square at any scale factor.
 /// An auto-sizing surface resizes the widget with it. Inside a view with a
 /// border, a view shows only what lies within that border, however large it grows.

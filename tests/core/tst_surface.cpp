@@ -156,6 +156,9 @@ private slots:
     void batchTellsOnceWhenItEnds_data();
     void batchTellsOnceWhenItEnds();
     void aCopyIsWatchedByNobody();
+    void boxesShowAsARasterWould_data();
+    void boxesShowAsARasterWould();
+    void boxesWithoutMemoryForARasterGoOn();
 };
 
 void TestSurface::standardColors_data()
@@ -559,6 +562,160 @@ void TestSurface::aCopyIsWatchedByNobody()
     }
     QVERIFY(watcher.changed.isEmpty());
     QCOMPARE(watcher.gone, 0);
+}
+
+namespace {
+
+/// A surface of the same size and back colour that keeps a raster from the
+/// start, with no background picture: drawn past the boxes' bound, then cleared.
+std::unique_ptr<Surface> rasterTwin(const Surface &of)
+{
+    auto twin = std::make_unique<Surface>(of.size(), of.backColor());
+    for (int x = 0; x < of.width() && !twin->hasRaster(); ++x)
+        for (int y = 0; y < of.height() && !twin->hasRaster(); y += 2)
+            twin->setPixel(x, y, Black);
+    twin->clear();
+    return twin;
+}
+
+/// What `s` draws on a 100 x 100 image under `scale`, at `origin`, with only
+/// `exposed` (device-independent pixels) to be drawn.
+QImage drawn(const Surface &s, qreal scale, QPoint origin, const QRect &exposed)
+{
+    QImage image(100, 100, QImage::Format_ARGB32_Premultiplied);
+    image.fill(qRgb(255, 0, 255));
+    QPainter p(&image);
+    p.scale(scale, scale);
+    p.setClipRect(exposed);
+    s.draw(p, origin, exposed);
+    return image;
+}
+
+} // namespace
+
+void TestSurface::boxesShowAsARasterWould_data()
+{
+    QTest::addColumn<Changes>("changes");
+    QTest::addColumn<bool>("keepsBoxes"); // whether the surface still keeps no raster after them
+    const Color red = rgbColor(255, 0, 0), blue = rgbColor(0, 0, 255);
+    QTest::newRow("nothing drawn") << Changes([](Surface &) {}) << true;
+    QTest::newRow("overlapping boxes, the later on top") << Changes([=](Surface &s) {
+        s.fillBox(2, 2, 10, 10, red);
+        s.fillBox(5, 5, 20, 20, blue);
+        s.setPixel(6, 6, Black);
+        s.outlineBox(0, 0, 31, 31, red);
+    }) << true;
+    QTest::newRow("boxes clipped at every edge") << Changes([=](Surface &s) {
+        s.fillBox(-5, -5, 3, 3, red);
+        s.fillBox(28, 29, 40, 40, blue);
+        s.fillBox(QRect(-3, 20, 50, 2), Black);
+    }) << true;
+    QTest::newRow("a box over earlier ones whole, then one inside it") << Changes([=](Surface &s) {
+        s.fillBox(3, 3, 4, 4, red);
+        s.fillBox(10, 1, 12, 30, Black);
+        s.fillBox(0, 0, 31, 31, blue);
+        s.fillBox(8, 8, 9, 9, red);
+    }) << true;
+    QTest::newRow("the back colour over a drawing and over the bare back") << Changes([=](Surface &s) {
+        s.fillBox(2, 2, 10, 10, red);
+        s.fillBox(5, 5, 15, 8, TransparentColor);
+        s.fillBox(20, 20, 25, 25, TransparentColor);
+    }) << true;
+    QTest::newRow("cleared, then drawn again") << Changes([=](Surface &s) {
+        s.fillBox(2, 2, 10, 10, red);
+        s.clear();
+        s.setPixel(1, 1, blue);
+    }) << true;
+    QTest::newRow("a new back colour") << Changes([=](Surface &s) {
+        s.fillBox(2, 2, 10, 10, red);
+        s.setBackColor(blue);
+        s.setPixel(1, 1, red);
+    }) << true;
+    QTest::newRow("one cell painted over and over") << Changes([=](Surface &s) {
+        for (int i = 0; i < 1000; ++i)
+            s.fillBox(QRect(13, 13, 11, 11), i % 2 ? red : blue);
+    }) << true;
+    QTest::newRow("every pixel in the back colour, one by one") << Changes([](Surface &s) {
+        for (int y = 0; y < s.height(); ++y)
+            for (int x = 0; x < s.width(); ++x)
+                s.setPixel(x, y, TransparentColor);
+    }) << true;
+    QTest::newRow("more boxes than are worth listing") << Changes([=](Surface &s) {
+        s.fillBox(0, 0, 31, 15, blue);
+        for (int y = 0; y < s.height(); ++y)
+            for (int x = (y & 1); x < s.width(); x += 2)
+                s.setPixel(x, y, (x + y) % 4 ? red : Black);
+    }) << false;
+}
+
+// A surface that keeps its drawings as boxes must read, give out and draw
+// exactly what one that keeps a raster does, the same drawings made on both.
+void TestSurface::boxesShowAsARasterWould()
+{
+    QFETCH(Changes, changes);
+    QFETCH(bool, keepsBoxes);
+    Surface boxes(QSize(32, 32), TransparentColor);
+    QVERIFY(!boxes.hasRaster());
+    const std::unique_ptr<Surface> raster = rasterTwin(boxes);
+    QVERIFY(raster->hasRaster());
+    changes(boxes);
+    changes(*raster);
+    QCOMPARE(boxes.hasRaster(), !keepsBoxes);
+
+    QCOMPARE(boxes.raster(), raster->raster());
+    for (int y = -1; y <= 32; ++y)
+        for (int x = -1; x <= 32; ++x)
+            if (boxes.readPixel(x, y) != raster->readPixel(x, y))
+                QFAIL(qPrintable(QStringLiteral("pixel (%1, %2)").arg(x).arg(y)));
+    // Whole device pixels, fractions of them, and only part of the surface exposed.
+    struct Painting
+    {
+        qreal scale;
+        QPoint origin;
+        QRect exposed;
+    };
+    for (const Painting &p :
+         {Painting{1, QPoint(3, 5), QRect(0, 0, 100, 100)}, Painting{1, QPoint(3, 5), QRect(10, 12, 9, 30)},
+          Painting{2, QPoint(1, 2), QRect(0, 0, 50, 50)}, Painting{2, QPoint(1, 2), QRect(7, 3, 20, 5)},
+          Painting{1.35, QPoint(1, 3), QRect(0, 0, 80, 80)}, Painting{1.5, QPoint(1, 1), QRect(5, 5, 17, 13)}}) {
+        const QImage fromBoxes = drawn(boxes, p.scale, p.origin, p.exposed);
+        if (fromBoxes != drawn(*raster, p.scale, p.origin, p.exposed))
+            QFAIL(qPrintable(QStringLiteral("drawn at scale %1, exposed %2,%3 %4x%5")
+                                 .arg(p.scale)
+                                 .arg(p.exposed.x())
+                                 .arg(p.exposed.y())
+                                 .arg(p.exposed.width())
+                                 .arg(p.exposed.height())));
+    }
+}
+
+// A raster that cannot be had leaves the drawings in boxes, which go on
+// showing right; with memory again, the raster comes with the next box.
+void TestSurface::boxesWithoutMemoryForARasterGoOn()
+{
+    if (AddressSanitizer)
+        QSKIP("AddressSanitizer reserves more address space than any limit here leaves.");
+    // 64 MB of raster, in a process allowed 16 MB more than it holds.
+    Surface s(QSize(4096, 4096), TransparentColor);
+    const Color red = rgbColor(255, 0, 0);
+    {
+        const AddressSpaceLimit limit(16);
+        QVERIFY(limit.isSet());
+        for (int i = 0; i < 1000; ++i)
+            s.fillBox(QRect(4 * i, 3 * i, 3, 2), i % 2 ? red : Black);
+    }
+    QVERIFY(!s.hasRaster());
+    for (int i = 0; i < 1000; ++i) {
+        QCOMPARE(s.readPixel(4 * i + 2, 3 * i + 1), i % 2 ? red : Black);
+        QCOMPARE(s.readPixel(4 * i + 3, 3 * i + 1), TransparentColor);
+    }
+    s.setPixel(4095, 4095, red);
+    QVERIFY(s.hasRaster());
+    const QImage raster = s.raster();
+    QCOMPARE(raster.pixel(4 * 999 + 2, 3 * 999 + 1), toQRgb(red));
+    QCOMPARE(raster.pixel(4 * 998, 3 * 998), toQRgb(Black));
+    QCOMPARE(raster.pixel(4095, 4095), toQRgb(red));
+    QCOMPARE(raster.pixel(4095, 0), toQRgb(TransparentColor));
 }
 
 QTEST_GUILESS_MAIN(TestSurface)

@@ -201,6 +201,7 @@ private slots:
     void menus();
     void saveEntriesFollowTheFormats();
     void startState();
+    void plainBoxesKeepNoRaster();
 
     void leftPressPaintsAllThreeSurfaces();
     void rightAndLeftMovePaintsWithRightSlot();
@@ -420,6 +421,20 @@ void TestForm1::startState()
     for (int y = 2; y < 386; y += 5)
         for (int x = 2; x < 386; x += 3)
             QCOMPARE(canvas.pixel(x, y), toQRgb(TransparentColor));
+}
+
+// Start-up memory: the boxes that show only a colour and a few lines keep
+// them as boxes, the largest of them the canvas, the ruler and the palette.
+void TestForm1::plainBoxesKeepNoRaster()
+{
+    const std::initializer_list<const SurfaceView *> plain = {
+        w->PicEdit,  w->PicBack,  w->Picture5, w->Frame1,   w->Picture3, w->Picture4, w->picColorBox,
+        w->Picture8, w->Picture1, w->Picture6, w->Picture7, w->Picture9, w->PicLeft,  w->PicRight,
+    };
+    for (const SurfaceView *view : plain)
+        QVERIFY2(!view->surface().hasRaster(), qPrintable(view->objectName()));
+    QVERIFY(w->frm256());
+    QVERIFY(!w->frm256()->paletteSurface().hasRaster());
 }
 
 void TestForm1::leftPressPaintsAllThreeSurfaces()
