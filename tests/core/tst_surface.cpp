@@ -695,6 +695,9 @@ void TestSurface::boxesWithoutMemoryForARasterGoOn()
 {
     if (AddressSanitizer)
         QSKIP("AddressSanitizer reserves more address space than any limit here leaves.");
+#ifdef _WIN32
+    QSKIP("Windows has no address-space limit a process can set on itself; the Linux build runs this.");
+#endif
     // 64 MB of raster, in a process allowed 16 MB more than it holds.
     Surface s(QSize(4096, 4096), TransparentColor);
     const Color red = rgbColor(255, 0, 0);
