@@ -1,5 +1,7 @@
 #include "core/surface.h"
+#include "support/addressspace.h"
 #include "support/recordingwatcher.h"
+#include "support/sanitizers.h"
 
 #include <QColor>
 #include <QFile>
@@ -19,31 +21,7 @@ using namespace dotwren;
 namespace {
 constexpr Color Black = rgbColor(0, 0, 0);
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool AddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool AddressSanitizer = true;
-#else
-constexpr bool AddressSanitizer = false;
-#endif
-#else
-constexpr bool AddressSanitizer = false;
-#endif
-
-#ifndef _WIN32
-long vmSizeKb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmSize:"))
-            return line.mid(7).trimmed().split(' ').first().toLong();
-    }
-    return -1;
-}
-#endif
+using sanitizers::AddressSanitizer;
 
 /// Keeps the address space to what the process holds now and `extraMb` more
 /// while it lives. Windows has no such limit of a process's own.
@@ -60,7 +38,7 @@ public:
     explicit AddressSpaceLimit(long extraMb)
     {
         rlimit limit;
-        const long size = vmSizeKb();
+        const long size = addressspace::vmSizeKb();
         if (size < 0 || getrlimit(RLIMIT_AS, &limit) != 0)
             return;
         m_before = limit.rlim_cur;

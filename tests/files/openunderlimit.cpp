@@ -16,6 +16,7 @@
 #include "files/filecommands.h"
 #include "files/outofmemory.h"
 #include "files/pictureloader.h"
+#include "support/addressspace.h"
 #include "support/scriptedprompts.h"
 
 #include <QCoreApplication>
@@ -31,18 +32,6 @@
 using namespace dotwren;
 
 namespace {
-
-long vmSizeKb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmSize:"))
-            return line.mid(7).trimmed().split(' ').first().toLong();
-    }
-    return -1;
-}
 
 int say(const char *line, const QString &detail = {})
 {
@@ -89,8 +78,9 @@ int main(int argc, char **argv)
     const QString filePath = commands.FilePath();
 
     const int resource = memory ? RLIMIT_AS : RLIMIT_NPROC;
-    const rlim_t limit = memory ? rlim_t(vmSizeKb() + value * 1024) * 1024 : rlim_t(value);
-    const std::optional<rlim_t> before = memory && vmSizeKb() < 0 ? std::nullopt : setSoftLimit(resource, limit);
+    const rlim_t limit = memory ? rlim_t(addressspace::vmSizeKb() + value * 1024) * 1024 : rlim_t(value);
+    const std::optional<rlim_t> before = memory && addressspace::vmSizeKb() < 0 ? std::nullopt
+                                                                                : setSoftLimit(resource, limit);
     if (!before)
         return say("broken: cannot set the limit");
     prompts.answer(picture);

@@ -5,6 +5,7 @@
 // never a hang, never a blank image.
 
 #include "filefixtures.h"
+#include "support/sanitizers.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -22,17 +23,7 @@ using namespace fixtures;
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool AddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool AddressSanitizer = true;
-#else
-constexpr bool AddressSanitizer = false;
-#endif
-#else
-constexpr bool AddressSanitizer = false;
-#endif
+using sanitizers::AddressSanitizer;
 
 // A user of its own, so that nobody else's processes count against its limit.
 constexpr int ThreadLimitUser = 64611;

@@ -9,6 +9,7 @@
 #include "files/iconfile.h"
 #include "files/outofmemory.h"
 #include "support/childprocess.h"
+#include "support/sanitizers.h"
 
 #include <QDir>
 #include <QFile>
@@ -30,14 +31,6 @@
 using namespace dotwren;
 using namespace fixtures;
 using namespace std::chrono_literals;
-
-#if defined(__SANITIZE_ADDRESS__)
-#define DOTWREN_UNDER_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define DOTWREN_UNDER_ASAN 1
-#endif
-#endif
 
 namespace {
 

@@ -9,6 +9,8 @@
 // blocks it keeps ready (its per-thread cache) without filling them, those are
 // all taken, filled and given back first.
 
+#include "support/sanitizers.h"
+
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -17,19 +19,11 @@
 #include <malloc.h>
 #endif
 
-#if defined(__SANITIZE_ADDRESS__)
-#define DOTWREN_OWN_HEAP 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define DOTWREN_OWN_HEAP 1
-#endif
-#endif
-
 namespace heap {
 
 inline void scribble(unsigned char pattern)
 {
-#if defined(__GLIBC__) && !defined(DOTWREN_OWN_HEAP)
+#if defined(__GLIBC__) && !defined(DOTWREN_UNDER_ASAN)
     mallopt(M_PERTURB, pattern);
     mallopt(M_MMAP_THRESHOLD, 64 << 20);
 #endif
@@ -49,7 +43,7 @@ inline void scribble(unsigned char pattern)
 
 inline void stopScribbling()
 {
-#if defined(__GLIBC__) && !defined(DOTWREN_OWN_HEAP)
+#if defined(__GLIBC__) && !defined(DOTWREN_UNDER_ASAN)
     mallopt(M_PERTURB, 0);
 #endif
 }
