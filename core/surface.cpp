@@ -38,6 +38,18 @@ bool onWholePixels(const QPainter &p)
     return t.type() <= QTransform::TxScale && whole(t.m11()) && whole(t.m22()) && whole(t.dx()) && whole(t.dy());
 }
 
+// Fills `r`, which lies inside `image`. One detach for the whole box, not
+// one per row as scanLine() would do.
+void fillRows(QImage &image, const QRect &r, QRgb rgb)
+{
+    uchar *bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        QRgb *line = reinterpret_cast<QRgb *>(bits + y * stride);
+        std::fill(line + r.left(), line + r.right() + 1, rgb);
+    }
+}
+
 } // namespace
 
 Surface::Surface(QSize size, Color backColor, Sizing sizing)
@@ -127,13 +139,7 @@ void Surface::fillClipped(const QRect &r, Color c)
         changed(clipped);
         return;
     }
-    // One detach for the whole box, not one per row as scanLine() would do.
-    uchar *bits = m_raster.bits();
-    const qsizetype stride = m_raster.bytesPerLine();
-    for (int y = clipped.top(); y <= clipped.bottom(); ++y) {
-        QRgb *line = reinterpret_cast<QRgb *>(bits + y * stride);
-        std::fill(line + clipped.left(), line + clipped.right() + 1, rgb);
-    }
+    fillRows(m_raster, clipped, rgb);
     changed(clipped);
 }
 
@@ -187,14 +193,8 @@ QImage Surface::rasterOfBoxes() const
     if (raster.isNull())
         return raster;
     raster.fill(toQRgb(m_backColor));
-    uchar *bits = raster.bits();
-    const qsizetype stride = raster.bytesPerLine();
-    for (const Box &b : m_boxes) {
-        for (int y = b.rect.top(); y <= b.rect.bottom(); ++y) {
-            QRgb *line = reinterpret_cast<QRgb *>(bits + y * stride);
-            std::fill(line + b.rect.left(), line + b.rect.right() + 1, b.rgb);
-        }
-    }
+    for (const Box &b : m_boxes)
+        fillRows(raster, b.rect, b.rgb);
     return raster;
 }
 
