@@ -1,6 +1,7 @@
 #include "files/bitmapfile.h"
 
 #include "core/surface.h"
+#include "files/bandconvert.h"
 #include "files/bytewriter.h"
 #include "files/outofmemory.h"
 #include "files/rowbands.h"
@@ -34,12 +35,7 @@ constexpr qint64 PieceBytes = qint64(1) << 20;
 // machine one that is put aside holds up every piece after its own.
 constexpr int PieceHelpers = 2;
 
-// Qt converts a picture of more than twice this many pixels in parts on its
-// global thread pool, and waits for ever for a part whose thread could not
-// start; a strip of at most this many is converted on the calling thread.
-constexpr qint64 StripPixels = qint64(1) << 16;
-
-// The picture as Format_RGB32, converted a strip at a time so that no part of
+// The picture as Format_RGB32, converted a band at a time so that no part of
 // it depends on a thread that may not start. A null image for a picture that
 // is not: there was no memory for the copy.
 QImage rgb32Of(const QImage &picture)
@@ -49,19 +45,12 @@ QImage rgb32Of(const QImage &picture)
     QImage out(picture.size(), QImage::Format_RGB32);
     if (out.isNull())
         return out;
-    const int w = picture.width();
-    const int rowsPerStrip = int(std::max<qint64>(1, StripPixels / w));
-    for (int y = 0; y < picture.height(); y += rowsPerStrip) {
-        const int rows = std::min(rowsPerStrip, picture.height() - y);
-        QImage strip(picture.constScanLine(y), w, rows, picture.bytesPerLine(), picture.format());
-        strip.setColorTable(picture.colorTable());
-        const QImage converted = strip.convertToFormat(QImage::Format_RGB32);
-        if (converted.isNull())
-            return QImage();
-        for (int r = 0; r < rows; ++r)
-            std::memcpy(out.scanLine(y + r), converted.constScanLine(r), size_t(w) * 4);
-    }
-    return out;
+    const size_t rowBytes = size_t(picture.width()) * 4;
+    const bool converted = forEachConvertedBand(picture, QImage::Format_RGB32, [&](int top, const QImage &band) {
+        for (int r = 0; r < band.height(); ++r)
+            std::memcpy(out.scanLine(top + r), band.constScanLine(r), rowBytes);
+    });
+    return converted ? out : QImage();
 }
 
 struct Layout
