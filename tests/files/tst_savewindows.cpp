@@ -35,7 +35,6 @@
 #include <windows.h>
 
 #include <aclapi.h>
-#include <sddl.h>
 
 using namespace dotwren;
 using namespace fixtures;
@@ -249,12 +248,10 @@ bool locksFolder(Fault f)
     return f == Fault::NoNewFiles || f == Fault::NoNewFilesReadOnly || f == Fault::NoNewFilesDiskFull;
 }
 
-/// Who the owner of a planted leftover is, and how it came to be.
-enum class Owner {
-    Own,
-    AnotherUnixUser, // chowned on the Linux side, as another user's file in a shared folder
-    AnotherSid,      // set through Windows' own call
-};
+/// Who the owner of a planted leftover is. Wine takes a call that gives a
+/// file to another SID (SetNamedSecurityInfoW) but goes on reporting the
+/// Linux owner, so another user's file is made on the Linux side.
+enum class Owner { Own, AnotherUnixUser };
 
 /// Whether the file's owner, as Windows reports it, is this process's user.
 std::optional<bool> ownedByMe(const QString &path)
@@ -278,20 +275,6 @@ std::optional<bool> ownedByMe(const QString &path)
     const bool mine = owner && EqualSid(owner, reinterpret_cast<TOKEN_USER *>(user.data())->User.Sid);
     LocalFree(descriptor);
     return mine;
-}
-
-/// Gives the file an owner that is no one here (a made-up domain user);
-/// Windows' error code when it refuses.
-DWORD giveToAnotherSid(const QString &path)
-{
-    PSID other = nullptr;
-    if (!ConvertStringSidToSidW(L"S-1-5-21-1004336348-1177238915-682003330-4242", &other))
-        return GetLastError();
-    std::wstring name = native(path).toStdWString();
-    const DWORD code = SetNamedSecurityInfoW(name.data(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, other, nullptr,
-                                             nullptr, nullptr);
-    LocalFree(other);
-    return code;
 }
 
 } // namespace
@@ -752,7 +735,6 @@ void TestSaveWindows::leftoversOfOtherUsersAreKept_data()
     QTest::addColumn<bool>("removed");
     QTest::newRow("one's own: removed") << Owner::Own << true;
     QTest::newRow("another Linux user's, as Wine sees it") << Owner::AnotherUnixUser << false;
-    QTest::newRow("another SID's, set by Windows' call") << Owner::AnotherSid << false;
 }
 
 // In a folder that several users share, a save removes what killed saves of
@@ -773,9 +755,6 @@ void TestSaveWindows::leftoversOfOtherUsersAreKept()
         const winehost::Answer chown = winehost::run(
             QStringLiteral("chown 4242:4242 %1").arg(winehost::quoted(winehost::unixPath(leftover))));
         QVERIFY2(chown.ran && chown.status == 0, qPrintable(chown.output));
-    } else if (owner == Owner::AnotherSid) {
-        if (const DWORD code = giveToAnotherSid(leftover))
-            QSKIP(qPrintable(QStringLiteral("This system does not let a user give a file away (error %1).").arg(code)));
     }
     const std::optional<bool> mine = ownedByMe(leftover);
     QVERIFY2(mine.has_value(), "the file's owner cannot be read");
