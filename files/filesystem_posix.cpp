@@ -130,10 +130,12 @@ public:
             ::openat(folder, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
         if (!m_fd.isOpen()) {
             m_fd = Descriptor(::openat(folder, name.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+            if (!m_fd.isOpen())
+                return errno;
             m_path = "/proc/self/fd/" + QByteArray::number(m_fd.get());
         }
         struct stat st;
-        if (!m_fd.isOpen() || ::fstat(m_fd.get(), &st) != 0)
+        if (::fstat(m_fd.get(), &st) != 0)
             return errno;
         // Another file took the name since it was looked up.
         return S_ISREG(st.st_mode) && sameFile(st, located) ? 0 : ESTALE;
