@@ -22,6 +22,7 @@ packages=(
     python3 python3-pil
     desktop-file-utils appstream
     dpkg-dev file
+    acl attr
     debhelper man-db
 )
 

@@ -29,6 +29,8 @@ enum class Cause {
     TooManyLinks, ///< links lead to links too many times
     PlantedLink,  ///< a link another user left in a shared folder, which the system will not follow
     InUse,        ///< another program holds the file open and shares it with no one
+    /// A new file cannot be given the old one's access list or extended attributes.
+    AttributesNotKept,
 };
 
 struct Error
@@ -87,6 +89,9 @@ public:
     NewFile(const NewFile &) = delete;
     NewFile &operator=(const NewFile &) = delete;
 
+    /// Made with what the old file has of an access list and extended
+    /// attributes, or not at all (AttributesNotKept): then only writing the
+    /// old file in place keeps them.
     std::optional<Error> create();
     /// Appends `size` bytes.
     bool write(const char *data, qsizetype size, Error &error);
