@@ -21,6 +21,7 @@ packages=(
     weston xwayland qt6-wayland
     python3 python3-pil
     desktop-file-utils appstream
+    python3-pyatspi at-spi2-core dbus
     dpkg-dev file
     acl attr
     debhelper man-db
