@@ -22,7 +22,9 @@ packages=(
     python3 python3-pil
     desktop-file-utils appstream
     dpkg-dev file
-    debhelper man-db
+    # What debian/control's Build-Depends name that the lines above do not:
+    # dpkg-checkbuilddeps wants build-essential itself, not only a compiler.
+    build-essential debhelper man-db
 )
 
 # What the Windows build needs beyond that: the cross compiler, Wine and its
