@@ -4,7 +4,8 @@
 # the Windows zip and runs its tests under Wine ("windows").
 # Safe to repeat: nothing is reinstalled and the build is incremental.
 # "package [FOLDER]" makes the Debian package in a folder of its own
-# (build-deb/ unless named), from a fresh copy of the sources.
+# (build-deb/ unless named), from a fresh copy of the sources; "setup" only
+# installs what is missing.
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -298,11 +299,15 @@ package)
     install_missing
     package "${2:-}"
     ;;
+setup)
+    # Only what the others install first; CI's own steps build on it.
+    install_missing
+    ;;
 windows)
     windows
     ;;
 *)
-    echo "usage: $0 run|test|windows|package [FOLDER]" >&2
+    echo "usage: $0 run|test|windows|package [FOLDER]|setup" >&2
     exit 2
     ;;
 esac

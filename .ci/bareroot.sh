@@ -46,8 +46,32 @@ bare_mounted() {
     findmnt -rn -o TARGET | awk -v root="$bare_root" 'index($0, root "/") == 1'
 }
 
+# Every process whose root is the bare root (a program, an X server or a bus
+# that a test left running), so that nothing keeps its mounts busy.
+bare_processes() {
+    local link pid
+    for link in /proc/[0-9]*/root; do
+        pid="${link#/proc/}"
+        pid="${pid%/root}"
+        [ "$(readlink "$link" 2>/dev/null)" = "$bare_root" ] && echo "$pid"
+    done
+    return 0
+}
+
+bare_stop_processes() {
+    local signal pids
+    for signal in TERM KILL; do
+        pids="$(bare_processes)"
+        [ -n "$pids" ] || return 0
+        # shellcheck disable=SC2086
+        kill -s "$signal" $pids 2>/dev/null || true
+        sleep 2
+    done
+}
+
 bare_down() {
     [ -n "$bare_root" ] && [ -d "$bare_root" ] || return 0
+    bare_stop_processes
     # Deepest first; a lazy unmount for anything a stray process still holds.
     local target
     while read -r target; do
