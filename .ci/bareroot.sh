@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by .ci/run: a bare Debian 12 root (debootstrap's minbase, plus git)
 # in which the README's set-up commands must work as they stand, since this
 # machine already holds every package and would hide a missing install step.
