@@ -4,7 +4,8 @@
 # the Windows zip and runs its tests under Wine ("windows").
 # Safe to repeat: nothing is reinstalled and the build is incremental.
 # "package [FOLDER]" makes the Debian package in a folder of its own
-# (build-deb/ unless named), from a fresh copy of the sources.
+# (build-deb/ unless named), from a fresh copy of the sources; "setup" only
+# installs what is missing.
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -24,7 +25,9 @@ packages=(
     python3-pyatspi at-spi2-core dbus
     dpkg-dev file
     acl attr
-    debhelper man-db
+    # What debian/control's Build-Depends name that the lines above do not:
+    # dpkg-checkbuilddeps wants build-essential itself, not only a compiler.
+    build-essential debhelper man-db
 )
 
 # What the Windows build needs beyond that: the cross compiler, Wine and its
@@ -298,11 +301,15 @@ package)
     install_missing
     package "${2:-}"
     ;;
+setup)
+    # Only what the others install first; CI's own steps build on it.
+    install_missing
+    ;;
 windows)
     windows
     ;;
 *)
-    echo "usage: $0 run|test|windows|package [FOLDER]" >&2
+    echo "usage: $0 run|test|windows|package [FOLDER]|setup" >&2
     exit 2
     ;;
 esac
