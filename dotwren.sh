@@ -259,6 +259,12 @@ windows() {
     }; then
         rm -rf "$build_windows/CMakeCache.txt" "$build_windows/CMakeFiles"
     fi
+    # Two builds of one commit give the same bytes: rcc writes the pictures'
+    # times, and the zip its members', as this time (cmake/windows/samebytes.sh).
+    if [ -z "${SOURCE_DATE_EPOCH:-}" ] && git -C "$here" rev-parse --show-toplevel >/dev/null 2>&1; then
+        SOURCE_DATE_EPOCH="$(git -C "$here" log -1 --format=%ct)"
+        export SOURCE_DATE_EPOCH
+    fi
     local first=()
     [ -f "$build_windows/CMakeCache.txt" ] || first=(-G Ninja -DCMAKE_BUILD_TYPE=Release)
     cmake -S "$here" -B "$build_windows" "${first[@]}" -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64-x86_64.cmake" \

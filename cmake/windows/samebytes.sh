@@ -29,7 +29,11 @@ done < <(grep -E '^DOTWREN_[A-Z0-9_]+:STRING=' "$cache")
 second="$(mktemp -d "${TMPDIR:-/tmp}/dotwren-samebytes.XXXXXX")"
 cleanup() {
     WINEPREFIX="$second/build/wine" wineserver -k 2>/dev/null || true
-    rm -rf "$second"
+    if [ "${status:-1}" -eq 0 ]; then
+        rm -rf "$second"
+    else
+        echo "the second build is kept in $second/build" >&2
+    fi
 }
 trap cleanup EXIT
 mkdir "$second/source"
