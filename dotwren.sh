@@ -26,13 +26,14 @@ packages=(
 )
 
 # What the Windows build needs beyond that: the cross compiler, Wine and its
-# fonts, what building Qt from Debian's source takes, and the locale sources
-# and font tools its tests use.
+# fonts, what building Qt from Debian's source takes, the locale sources and
+# font tools its tests use, and what makes the installer.
 windows_packages=(
     g++-mingw-w64-x86-64-posix
     wine wine64 fonts-wine
     dpkg-dev perl
     locales fontconfig
+    wixl msitools
 )
 
 install_missing() {
@@ -275,6 +276,11 @@ windows() {
     # In the prefix of the tests that want a display, which are done by now.
     "$here/tests/support/ownxserver.sh" "$here/tests/support/windowszip_starts.sh" \
         "$build_windows/dotwren-$(project_version)-windows-x86_64.zip" "$build_windows/wine-x11"
+    # The installer under Wine, in a prefix of its own made afresh: installed
+    # over an older version, started from its shortcut, removed.
+    "$here/tests/support/ownxserver.sh" "$here/tests/support/windowsmsi_check.sh" \
+        "$build_windows/dotwren-$(project_version)-windows-x86_64.msi" \
+        "$build_windows/dotwren-$(project_version)-windows-x86_64.zip" "$build_windows/wine-msi"
 }
 
 # The version, from the one place that holds it.

@@ -102,12 +102,20 @@ install(CODE "
 ")
 
 # `cmake --build build-windows --target package` installs into a folder of
-# its own and packs that: the zip's members in name order with the commit's
-# time, so that two builds of one commit give the same bytes.
+# its own and packs that, into the zip (its members in name order with the
+# commit's time) and the per-user installer: two builds of one commit give
+# the same bytes.
 find_program(DOTWREN_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
 if(NOT DOTWREN_PYTHON)
     message(FATAL_ERROR "/usr/bin/python3 not found: the zip is packed with Debian's Python")
 endif()
+# The installer beside it is made by Debian's wixl, and finished by msibuild.
+foreach(tool wixl msibuild msiinfo)
+    find_program(DOTWREN_${tool} ${tool} NO_CMAKE_FIND_ROOT_PATH)
+    if(NOT DOTWREN_${tool})
+        message(FATAL_ERROR "${tool} not found: the installer is made with wixl and msitools (./dotwren.sh windows installs them)")
+    endif()
+endforeach()
 set(DOTWREN_PACKAGE_NAME "dotwren-${PROJECT_VERSION}-windows-x86_64")
 set(DOTWREN_PACKAGE_STAGE "${PROJECT_BINARY_DIR}/package-stage/${DOTWREN_PACKAGE_NAME}")
 add_custom_target(package
@@ -115,7 +123,10 @@ add_custom_target(package
     COMMAND "${CMAKE_COMMAND}" --install "${PROJECT_BINARY_DIR}" --prefix "${DOTWREN_PACKAGE_STAGE}" --strip
     COMMAND "${DOTWREN_PYTHON}" "${PROJECT_SOURCE_DIR}/cmake/windows/makezip.py" "${DOTWREN_PACKAGE_STAGE}"
             "${PROJECT_BINARY_DIR}/${DOTWREN_PACKAGE_NAME}.zip" "${PROJECT_SOURCE_DIR}"
-    COMMENT "Packing ${DOTWREN_PACKAGE_NAME}.zip"
+    COMMAND "${DOTWREN_PYTHON}" "${PROJECT_SOURCE_DIR}/cmake/windows/makemsi.py" "${DOTWREN_PACKAGE_STAGE}"
+            "${PROJECT_BINARY_DIR}/${DOTWREN_PACKAGE_NAME}.msi" "${PROJECT_VERSION}" "${DOTWREN_MAKER_NAME}"
+            "${PROJECT_BINARY_DIR}/generated/dotwren.ico" "${PROJECT_SOURCE_DIR}"
+    COMMENT "Packing ${DOTWREN_PACKAGE_NAME}.zip and ${DOTWREN_PACKAGE_NAME}.msi"
     VERBATIM)
 add_dependencies(package dotwren)
 
