@@ -260,8 +260,8 @@ windows() {
     }; then
         rm -rf "$build_windows/CMakeCache.txt" "$build_windows/CMakeFiles"
     fi
-    # Two builds of one commit give the same bytes: rcc writes the pictures'
-    # times, and the zip its members', as this time (cmake/windows/samebytes.sh).
+    # Two builds of one commit give the same bytes: the zip's members and the
+    # installer carry this time (cmake/windows/samebytes.sh).
     if [ -z "${SOURCE_DATE_EPOCH:-}" ] && git -C "$here" rev-parse --show-toplevel >/dev/null 2>&1; then
         SOURCE_DATE_EPOCH="$(git -C "$here" log -1 --format=%ct)"
         export SOURCE_DATE_EPOCH

@@ -16,18 +16,23 @@ msi="$(realpath "$1")"
 zip="$(realpath "$2")"
 prefix="$(realpath -m "$3")"
 
+work="$(mktemp -d)"
+cleanup() {
+    WINEPREFIX="$prefix" wineserver -k 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+# Wine links the profile's Pictures, Documents and the like to the home
+# folder: a home of this run's own, before the prefix is made.
+export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"
+export XDG_CACHE_HOME="$work/home/.cache"
+mkdir -p "$HOME"
+
 rm -rf "$prefix" "$prefix.lock"
 "$here/wineprefix.sh" "$prefix"
 # No menu entries or file types of the host's desktop from the shortcut.
 export WINEPREFIX="$prefix" WINEDEBUG=-all LC_ALL=C.UTF-8 WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 unset WINEPATH
-
-work="$(mktemp -d)"
-cleanup() {
-    wineserver -k 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
 fail() {
     echo "installer: $*" >&2
     exit 1
@@ -44,7 +49,7 @@ users="$(realpath -m "$prefix/drive_c/users")"
 uninstall='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall'
 
 # What the user has before: a picture of their own, and the rest of the
-# user folders (less what any program leaves in Temp, and Windows
+# user folders and the home (less what any program leaves in Temp, and Windows
 # Installer's own folder, which Windows has anyway).
 profile="$(realpath -m "$(windows_folder USERPROFILE)")"
 pictures="$profile/Pictures"
@@ -54,6 +59,8 @@ cp "$pictures/mine.png" "$work/mine.png"
 listing() {
     (cd "$users" && find . -path '*/AppData/Local/Temp' -prune -o -print | LC_ALL=C sort |
         grep -v -x -F "./${profile#"$users/"}/AppData/Roaming/Microsoft/Installer")
+    # and the home that the profile's folders lead to
+    (cd "$HOME" && find . | LC_ALL=C sort | sed 's|^|home/|')
 }
 listing >"$work/before.txt"
 
