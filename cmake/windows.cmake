@@ -1,10 +1,12 @@
-# The Windows build: its layout, its zip and how its tests run here.
+# The Windows build: its layout, its zip and installer, and how its tests run
+# here.
 #
 # `cmake --build build-windows --target package` writes
 # dotwren-VERSION-windows-x86_64.zip, a folder that runs from wherever it is
-# unpacked. It holds the program, the Qt and mingw libraries it loads, Qt's
-# platform plugin and picture readers, Qt's Japanese texts, the pointer file,
-# and the licences of all of it.
+# unpacked, and dotwren-VERSION-windows-x86_64.msi, which installs the same
+# folder for one user. It holds the program, the Qt and mingw libraries it
+# loads, Qt's platform plugin and picture readers, Qt's Japanese texts, the
+# pointer file, a read-me for its users, and the licences of all of it.
 
 # The pointer file lies next to the program, in the same relative folder as
 # in the working directory.
