@@ -25,7 +25,8 @@ trap cleanup EXIT
 # Wine links the profile's Pictures, Documents and the like to the home
 # folder: a home of this run's own, before the prefix is made.
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"
-export XDG_CACHE_HOME="$work/home/.cache"
+# The host's caches (fonts, the X server's GL) lie outside it.
+export XDG_CACHE_HOME="$work/cache"
 mkdir -p "$HOME"
 
 rm -rf "$prefix" "$prefix.lock"
