@@ -23,6 +23,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -32,6 +33,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <time.h>
 #include <unistd.h>
 
 using namespace dotwren;
@@ -390,52 +392,76 @@ bool durableWrite(const QByteArray &folderPath, const QByteArray &name, const QB
     return ok;
 }
 
-// Seconds that `work` took; negative when it failed.
-template<typename Work>
-double secondsOf(Work &&work)
+double processorSeconds()
 {
+    timespec now;
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+// The time that `work` took, on the clock and on the processors of every
+// thread of this process; negative when it failed.
+struct Took
+{
+    double wall = -1;
+    double cpu = -1;
+};
+
+template<typename Work>
+Took timed(Work &&work)
+{
+    const double cpuStart = processorSeconds();
     const auto start = std::chrono::steady_clock::now();
     const bool ok = work();
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    return ok ? took.count() : -1;
+    const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
+    const double cpu = processorSeconds() - cpuStart;
+    return ok ? Took{wall.count(), cpu} : Took{};
 }
 
 // Our save and the durable write of as many bytes into the same folder, in
-// turn, each going first every other time; the ratio is taken pair by pair,
-// so a machine that grows slower or quicker for both leaves it as it is. The
-// iteration time is our save's.
+// turn, each going first every other time; the ratios are taken pair by
+// pair, so a machine that grows slower or quicker for both leaves them as
+// they are. The iteration time is our save's. The data syncs wait for the
+// disk, so the processor times (`cpu_ratio`) show what the save itself adds
+// more steadily than the clock.
 template<typename Save>
 void pairedWithDurableWrite(benchmark::State &state, const QString &folderPath, const QByteArray &bytes, Save save,
                             double target)
 {
     const QByteArray folder = QFile::encodeName(folderPath);
-    std::vector<double> ours, floor, ratio;
+    std::vector<double> ours, floor, ratio, oursCpu, floorCpu, cpuRatio;
     bool oursFirst = false;
     for (auto _ : state) {
         oursFirst = !oursFirst;
-        double a = 0, b = 0;
+        Took a, b;
         const auto floorWrite = [&] { return durableWrite(folder, "floor.bin", bytes); };
         if (oursFirst) {
-            a = secondsOf(save);
-            b = secondsOf(floorWrite);
+            a = timed(save);
+            b = timed(floorWrite);
         } else {
-            b = secondsOf(floorWrite);
-            a = secondsOf(save);
+            b = timed(floorWrite);
+            a = timed(save);
         }
-        if (a < 0 || b < 0) {
-            state.SkipWithError(a < 0 ? "the save failed" : "the durable write failed");
+        if (a.wall < 0 || b.wall < 0) {
+            state.SkipWithError(a.wall < 0 ? "the save failed" : "the durable write failed");
             return;
         }
-        state.SetIterationTime(a);
-        ours.push_back(a);
-        floor.push_back(b);
-        ratio.push_back(a / b);
+        state.SetIterationTime(a.wall);
+        ours.push_back(a.wall);
+        floor.push_back(b.wall);
+        ratio.push_back(a.wall / b.wall);
+        oursCpu.push_back(a.cpu);
+        floorCpu.push_back(b.cpu);
+        cpuRatio.push_back(a.cpu / std::max(b.cpu, 1e-9));
     }
     using dotwren::bench::median;
     const double r = median(ratio);
     state.counters["ours_ms"] = median(ours) * 1e3;
     state.counters["durable_ms"] = median(floor) * 1e3;
     state.counters["ratio"] = r;
+    state.counters["ours_cpu_ms"] = median(oursCpu) * 1e3;
+    state.counters["durable_cpu_ms"] = median(floorCpu) * 1e3;
+    state.counters["cpu_ratio"] = median(cpuRatio);
     state.SetBytesProcessed(state.iterations() * bytes.size());
     char label[128];
     std::snprintf(label, sizeof label, "%zu pairs; %.2fx the durable write (target %.2f: %s)", ratio.size(), r, target,
