@@ -515,6 +515,8 @@ struct NewFile::Data
     Descriptor fd;   // for writing
     Descriptor lock; // holds the lock (and the unnamed file) once fd is closed
     QByteArray name; // the name it has in the folder, while it has one
+    qint64 written = 0;
+    qint64 sentUpTo = 0; // the bytes the disk was asked to take before the data sync
 };
 
 NewFile::NewFile(const Place &place)
@@ -544,6 +546,15 @@ bool NewFile::write(const char *data, qsizetype size, Error &error)
         }
         data += n;
         size -= n;
+        d->written += n;
+    }
+    // The disk starts on each megabyte while the next is made, instead of
+    // on all of them at the data sync. Only a start: the data sync still
+    // waits for every byte and says whether it got there.
+    constexpr qint64 SendEvery = qint64(1) << 20;
+    if (d->written - d->sentUpTo >= SendEvery) {
+        (void)::sync_file_range(d->fd.get(), d->sentUpTo, d->written - d->sentUpTo, SYNC_FILE_RANGE_WRITE);
+        d->sentUpTo = d->written;
     }
     return true;
 }
