@@ -68,7 +68,10 @@ public:
     /// Whether this user may write the existing file; why not otherwise.
     std::optional<Error> checkWritable() const;
     /// Removes the temporary files that saves killed before their last step
-    /// left in the folder, and only those. Best effort.
+    /// left in the folder, and only those. Best effort. Where saves need no
+    /// named temporary file, a folder may be read for them only at the first
+    /// save into it in a run; a save that does need one then reads its
+    /// folder before it makes the file.
     void removeLeftovers() const;
 
 private:

@@ -4,16 +4,21 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <mutex>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace dotwren::filesystem {
 
@@ -260,6 +265,7 @@ struct Place::Data
     QByteArray name;
     bool exists = false;
     struct stat st = {};
+    mutable bool leftoversRemoved = false; // by this save
 };
 
 Place::Place(std::unique_ptr<Data> data)
@@ -365,27 +371,100 @@ std::optional<Error> Place::checkWritable() const
 // Temporary files. Where the file system has unnamed files (O_TMPFILE) the new
 // content has no name until it is complete, so a save killed while writing
 // leaves nothing. Elsewhere it goes to a named file, and a save killed before
-// its rename leaves that file behind; so every save first removes the ones
-// earlier saves left in its folder. A save holds an flock on its temporary
-// file for as long as the file has a name, and only a file whose lock can be
-// taken is removed.
+// its rename leaves that file behind; so a save that needs a named file first
+// removes the ones earlier saves left in its folder. A save holds an flock on
+// its temporary file for as long as the file has a name, and only a file
+// whose lock can be taken is removed.
+//
+// Reading a folder takes time in proportion to what it holds (about 4 ms for
+// 10 000 files), so a save with an unnamed file reads its folder only the
+// first time this run saves there, for what other programs, or runs without
+// unnamed files, may have left.
+
+namespace {
+
+// A folder as it was made: the device, the inode and, so that a folder made
+// anew on a freed inode is not taken for the old one, its birth time and the
+// file system's generation number of the inode, where these are known.
+struct FolderIdentity
+{
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 bornSeconds = 0;
+    quint32 bornNanoseconds = 0;
+    quint32 generation = 0;
+
+    bool operator==(const FolderIdentity &) const = default;
+};
+
+// False where the folder cannot tell a new folder from an old one on the same
+// inode: it is then read at every save.
+bool identify(int folder, FolderIdentity &identity)
+{
+    struct statx st;
+    if (::statx(folder, "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW, STATX_INO | STATX_BTIME, &st) != 0
+        || !(st.stx_mask & STATX_BTIME)) {
+        return false;
+    }
+    identity.device = (quint64(st.stx_dev_major) << 32) | st.stx_dev_minor;
+    identity.inode = st.stx_ino;
+    identity.bornSeconds = st.stx_btime.tv_sec;
+    identity.bornNanoseconds = st.stx_btime.tv_nsec;
+    // Not every file system has generations; the birth time alone then tells.
+    const Descriptor opened(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    int generation = 0;
+    if (opened.isOpen() && ::ioctl(opened.get(), FS_IOC_GETVERSION, &generation) == 0)
+        identity.generation = quint32(generation);
+    return true;
+}
+
+// The folders this run has read for leftovers, the most recent last.
+class ReadFolders
+{
+public:
+    bool contains(const FolderIdentity &folder)
+    {
+        const std::lock_guard lock(m_mutex);
+        return std::find(m_folders.begin(), m_folders.end(), folder) != m_folders.end();
+    }
+    void add(const FolderIdentity &folder)
+    {
+        const std::lock_guard lock(m_mutex);
+        if (std::find(m_folders.begin(), m_folders.end(), folder) != m_folders.end())
+            return;
+        // A folder forgotten is only read once more.
+        if (m_folders.size() >= MostFolders)
+            m_folders.erase(m_folders.begin());
+        m_folders.push_back(folder);
+    }
+
+private:
+    static constexpr size_t MostFolders = 64;
+    std::mutex m_mutex;
+    std::vector<FolderIdentity> m_folders;
+};
+
+ReadFolders &readFolders()
+{
+    static ReadFolders folders;
+    return folders;
+}
 
 // Removes the temporary files that saves killed before their rename left in
 // the folder: only regular files of this user, with our kind of name and one
 // link, whose lock no live save holds. A folder that cannot be read or
-// written is left alone.
-void Place::removeLeftovers() const
+// written is left alone. True once the folder has been read.
+bool removeLeftoversIn(int folder)
 {
-    const int folder = d->folder.get();
     if (::faccessat(folder, ".", W_OK | X_OK, AT_EACCESS) != 0)
-        return;
+        return false;
     const int listingFd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (listingFd < 0)
-        return;
+        return false;
     DIR *listing = ::fdopendir(listingFd);
     if (!listing) {
         ::close(listingFd);
-        return;
+        return false;
     }
     const uid_t me = ::geteuid();
     while (const struct dirent *entry = ::readdir(listing)) {
@@ -412,6 +491,20 @@ void Place::removeLeftovers() const
             ::unlinkat(folder, entry->d_name, 0);
     }
     ::closedir(listing);
+    return true;
+}
+
+} // namespace
+
+void Place::removeLeftovers() const
+{
+    FolderIdentity folder;
+    const bool known = identify(d->folder.get(), folder);
+    if (known && readFolders().contains(folder))
+        return;
+    d->leftoversRemoved = true;
+    if (removeLeftoversIn(d->folder.get()) && known)
+        readFolders().add(folder);
 }
 
 // An unnamed file goes with its descriptor, a named one is removed.
@@ -443,7 +536,10 @@ struct NewFile::Data
             return keepLock();
         }
         // No unnamed files here (EOPNOTSUPP, EISDIR on old kernels), or no
-        // /proc to link one by: a named file, whose errors then decide.
+        // /proc to link one by: a named file, whose errors then decide. It
+        // could be left behind like those before it, which go first.
+        if (!std::exchange(place.leftoversRemoved, true))
+            removeLeftoversIn(folder);
         for (int attempt = 0; attempt < 100; ++attempt) {
             const QByteArray candidate = newTemporaryName();
             Descriptor opened(
@@ -536,6 +632,8 @@ struct NewFile::Data
     Descriptor fd;   // for writing
     Descriptor lock; // holds the lock (and the unnamed file) once fd is closed
     QByteArray name; // the name it has in the folder, while it has one
+    qint64 written = 0;
+    qint64 sentUpTo = 0; // the bytes the disk was asked to take before the data sync
 };
 
 NewFile::NewFile(const Place &place)
@@ -573,6 +671,15 @@ bool NewFile::write(const char *data, qsizetype size, Error &error)
         }
         data += n;
         size -= n;
+        d->written += n;
+    }
+    // The disk starts on each megabyte while the next is made, instead of
+    // on all of them at the data sync. Only a start: the data sync still
+    // waits for every byte and says whether it got there.
+    constexpr qint64 SendEvery = qint64(1) << 20;
+    if (d->written - d->sentUpTo >= SendEvery) {
+        (void)::sync_file_range(d->fd.get(), d->sentUpTo, d->written - d->sentUpTo, SYNC_FILE_RANGE_WRITE);
+        d->sentUpTo = d->written;
     }
     return true;
 }
