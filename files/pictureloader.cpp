@@ -32,7 +32,7 @@ struct FormatRow
 
 constexpr FormatRow Formats[] = {
     {"bmp", decodeBitmap}, {"dib", decodeBitmap}, {"ico", decodeIcon}, {"cur", decodeIcon},
-    {"jpeg", decodeJpeg},  {"jpg", decodeJpeg},   {"gif", decodeGif},
+    {"jpeg", decodeJpeg},  {"jpg", decodeJpeg},   {"gif", decodeGif},  {"png", decodePng},
 };
 
 auto decoderFor(const QByteArray &format)

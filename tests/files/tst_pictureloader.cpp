@@ -360,6 +360,12 @@ void TestPictureLoader::readsPictures_data()
         << bitmap24(patternImage(7, 5)) << "full.dib" << patternImage(7, 5);
     QTest::newRow("headerless bitmap 300x200, named .dib")
         << bitmap24(patternImage(300, 200)).mid(14) << "long.dib" << patternImage(300, 200);
+    {
+        QImage tallest(1, 1000000, QImage::Format_RGB32);
+        tallest.fill(qRgb(1, 2, 3));
+        QTest::newRow("PNG of 1 x 1000000, as tall as the PNG library decodes")
+            << pngWithRows(tallest, tallest.height()) << "tallest.png" << tallest;
+    }
     QTest::newRow("PNG 700x500, longer than the first read")
         << encoded(patternImage(700, 500), "png") << "long.png" << patternImage(700, 500);
 }
@@ -460,6 +466,19 @@ void TestPictureLoader::refusesBadInput_data()
         const QByteArray longer = bitmap24(patternImage(300, 200));
         QTest::newRow("long bitmap cut by one byte") << longer.left(longer.size() - 1) << "longshort.bmp"
                                                      << "途中で切れて";
+    }
+    {
+        // Far under the allocation limit, yet longer than the PNG library
+        // decodes: too large, not damaged.
+        QImage tall(1, 1000001, QImage::Format_RGB32);
+        tall.fill(qRgb(1, 2, 3));
+        QTest::newRow("PNG of 1 x 1000001")
+            << pngWithRows(tall, tall.height()) << "tall.png"
+            << "画像が大きすぎて開けません（1 × 1000001 ピクセル）。PNG は幅も高さも 1000000 ピクセルまでしか開けません。";
+        QImage wide(1000001, 1, QImage::Format_RGB32);
+        wide.fill(qRgb(1, 2, 3));
+        QTest::newRow("PNG of 1000001 x 1, named .bmp") << pngWithRows(wide, 1) << "wide.bmp"
+                                                        << "画像が大きすぎて開けません（1000001 × 1 ピクセル）。";
     }
     QTest::newRow("icon cut in half") << ico.left(ico.size() / 2) << "half.ico"
                                       << "途中で切れて";
