@@ -151,15 +151,15 @@ void TestDialogFolder::markerOthersCouldHaveLeft_data()
 
 void TestDialogFolder::markerOthersCouldHaveLeft()
 {
+#ifdef _WIN32
+    QSKIP("Windows folders grant rights by their access lists, and its dialogs do not look for the marker");
+#else
     using ownedby::Owner;
     QFETCH(Owner, folderOwner);
     QFETCH(int, folderMode);
     QFETCH(Owner, markerOwner);
     QFETCH(int, markerMode);
     QFETCH(bool, buildTree);
-#ifdef _WIN32
-    QSKIP("Windows folders grant rights by their access lists, and its dialogs do not look for the marker");
-#else
     if ((folderOwner == Owner::AnotherUser || markerOwner == Owner::AnotherUser) && !ownedby::canGiveAway())
         QSKIP("only root may give a file to another user; test_dialogfolder runs this row as root");
 

@@ -268,6 +268,9 @@ void TestPointerFile::pointerOthersCouldHaveLeft_data()
 // there; else the installed one, as when there is none.
 void TestPointerFile::pointerOthersCouldHaveLeft()
 {
+#ifdef _WIN32
+    QSKIP("Windows folders grant rights by their access lists");
+#else
     using ownedby::Owner;
     QFETCH(Owner, workingOwner);
     QFETCH(int, workingMode);
@@ -276,9 +279,6 @@ void TestPointerFile::pointerOthersCouldHaveLeft()
     QFETCH(Owner, fileOwner);
     QFETCH(int, fileMode);
     QFETCH(bool, fromWorkingFolder);
-#ifdef _WIN32
-    QSKIP("Windows folders grant rights by their access lists");
-#else
     if ((workingOwner == Owner::AnotherUser || privateOwner == Owner::AnotherUser || fileOwner == Owner::AnotherUser)
         && !ownedby::canGiveAway())
         QSKIP("only root may give a file to another user; test_pointerfile runs this row as root");
