@@ -1,9 +1,8 @@
 #include "files/checkedsize.h"
 #include "files/loadreasons.h"
 #include "files/outofmemory.h"
-#include "files/pictureformat.h"
-
 #include "files/picturefile.h"
+#include "files/pictureformat.h"
 
 namespace dotwren {
 
