@@ -8,6 +8,9 @@
 #if defined(__linux__)
 #include <sys/mman.h>
 #endif
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace dotwren {
 
@@ -76,6 +79,16 @@ QImage zeroedImage(QSize size, QImage::Format format)
         return QImage();
     return QImage(static_cast<uchar *>(data), size.width(), size.height(), qsizetype(bytesPerLine), format, std::free,
                   data);
+}
+
+void returnFreedPicturesToTheSystem()
+{
+#if defined(__GLIBC__)
+    // Blocks below a megabyte (a band of converted rows, a reader's buffer)
+    // are reused from the heap; at most 4 MB of it stays free at the top.
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+    mallopt(M_TRIM_THRESHOLD, 4 << 20);
+#endif
 }
 
 } // namespace dotwren

@@ -11,4 +11,12 @@ namespace dotwren {
 /// a time costs about twice what copying a picture into it does.
 QImage zeroedImage(QSize size, QImage::Format format);
 
+/// Has the heap give a freed picture's memory back to the system, once, as
+/// the process starts. glibc maps a block of its own only for sizes above the
+/// largest it has seen freed (up to 32 MB) and keeps up to twice that free at
+/// the top of its heap, so after a few large pictures a session held some
+/// 60 MB that no picture used. With fixed limits, every block of a picture's
+/// size is mapped on its own and goes back when freed. Nothing elsewhere.
+void returnFreedPicturesToTheSystem();
+
 } // namespace dotwren

@@ -1,5 +1,6 @@
 #include "files/dialogfolder.h"
 
+#include "files/guardedpath.h"
 #include "installlayout.h"
 
 #include <QCoreApplication>
@@ -22,7 +23,9 @@ QString dialogStartFolder(const QString &programFolder, bool fromBuildTree, cons
 
 bool isBuildTree(const QString &programFolder)
 {
-    return QFileInfo(QDir(programFolder).filePath(QString::fromLatin1(installlayout::buildTreeMarker))).isFile();
+    // A copy unpacked into a shared folder must not let another user's
+    // marker steer this user's dialogs.
+    return isGuardedFromOthers(programFolder, QString::fromLatin1(installlayout::buildTreeMarker));
 }
 
 bool userCanWriteIn(const QString &folder)

@@ -16,7 +16,9 @@ QString dialogStartFolder(const QString &programFolder, bool fromBuildTree, cons
                           const QString &homeFolder, const std::function<bool(const QString &)> &isWritable);
 
 /// True when `programFolder` is a build folder: the build leaves a marker
-/// file beside the program there, which no install copies.
+/// file beside the program there, which no install copies. The marker counts
+/// only when it and the folder are guarded from other users
+/// (isGuardedFromOthers()).
 bool isBuildTree(const QString &programFolder);
 
 /// True when the user running the program may make files in `folder`.

@@ -67,4 +67,13 @@ QString tooManyScans(int scans)
     return QStringLiteral("JPEG のスキャンが多すぎて開けません（%1 個）。").arg(scans);
 }
 
+QString pngSideTooLong(qint64 width, qint64 height, qint64 longestSide)
+{
+    return QStringLiteral(
+               "画像が大きすぎて開けません（%1 × %2 ピクセル）。PNG は幅も高さも %3 ピクセルまでしか開けません。")
+        .arg(width)
+        .arg(height)
+        .arg(longestSide);
+}
+
 } // namespace dotwren::loadreason

@@ -20,5 +20,7 @@ QString cutShort();
 QString iconDamaged();
 QString tooLarge(qint64 width, qint64 height);
 QString tooManyScans(int scans);
+/// A PNG with a side longer than the PNG library decodes, however few its pixels.
+QString pngSideTooLong(qint64 width, qint64 height, qint64 longestSide);
 
 } // namespace dotwren::loadreason

@@ -57,6 +57,8 @@ Decoded decodeBitmap(DecodeJob &job);
 Decoded decodeIcon(DecodeJob &job);
 Decoded decodeJpeg(DecodeJob &job);
 Decoded decodeGif(DecodeJob &job);
+/// PNG through Qt's reader, within the limits of the PNG library under it.
+Decoded decodePng(DecodeJob &job);
 /// Any other format Qt reads.
 Decoded decodeOther(DecodeJob &job);
 

@@ -22,7 +22,7 @@ LoadedPicture failure(QString reason)
     return {QImage(), std::move(reason)};
 }
 
-// By the name of the Qt reader that recognised the file; any other goes to
+// By the name of the format the file's content shows; any other goes to
 // decodeOther().
 struct FormatRow
 {
@@ -32,7 +32,7 @@ struct FormatRow
 
 constexpr FormatRow Formats[] = {
     {"bmp", decodeBitmap}, {"dib", decodeBitmap}, {"ico", decodeIcon}, {"cur", decodeIcon},
-    {"jpeg", decodeJpeg},  {"jpg", decodeJpeg},   {"gif", decodeGif},
+    {"jpeg", decodeJpeg},  {"jpg", decodeJpeg},   {"gif", decodeGif},  {"png", decodePng},
 };
 
 auto decoderFor(const QByteArray &format)
@@ -42,6 +42,47 @@ auto decoderFor(const QByteArray &format)
             return row.decode;
     }
     return decodeOther;
+}
+
+// The formats with a decoder of their own, by their first bytes, whatever
+// the file's name says: Qt's reader of a named format reads whatever
+// content it recognises, under that name.
+QByteArray formatBySignature(QByteArrayView head)
+{
+    if (head.startsWith("GIF87a") || head.startsWith("GIF89a"))
+        return "gif";
+    if (head.startsWith("BM"))
+        return "bmp";
+    if (head.startsWith("\xFF\xD8"))
+        return "jpeg";
+    // An icon directory: reserved 0, then type 1 (icon) or 2 (cursor).
+    if (head.size() >= 4 && head[0] == 0 && head[1] == 0 && (head[2] == 1 || head[2] == 2) && head[3] == 0)
+        return head[2] == 1 ? "ico" : "cur";
+    return {};
+}
+
+// The reader for the format the content shows: our signatures first, then
+// Qt's own content check. Only a file neither recognises is tried under the
+// format its extension names (a bitmap without its file header, for one,
+// which has no signature); the format is then what that reader reads.
+std::unique_ptr<QImageReader> readerFor(PictureFile &file, const QString &suffix, QByteArray &format)
+{
+    format = formatBySignature(file.head());
+    if (!format.isEmpty())
+        return file.reader(format);
+    std::unique_ptr<QImageReader> reader = file.reader();
+    if (reader->canRead()) {
+        format = reader->format();
+        return reader;
+    }
+    const QByteArray named = suffix.toLower().toLatin1();
+    if (named.isEmpty())
+        return nullptr;
+    reader = file.reader(named);
+    if (!reader->canRead())
+        return nullptr;
+    format = named;
+    return reader;
 }
 
 // The readers write opaque pixels even into 32-bit images without alpha; one
@@ -85,30 +126,15 @@ QImage opaqueOverTransparentColor(QImage image)
     return converted ? out : QImage();
 }
 
-// `suffix` is the extension of the file's name, which picks the reader
-// first, as it does for a file.
+// `suffix` is the extension of the file's name, which counts only for a
+// file whose content names no format.
 LoadedPicture decodePicture(PictureFile &file, const QString &suffix, const BeforeLongDecode &beforeLongDecode)
 {
     LongDecodeNotice notice(beforeLongDecode);
-    // As for a file: the reader its extension names, if that one can read it,
-    // else whichever the content suggests.
-    std::unique_ptr<QImageReader> reader;
-    QByteArray named = suffix.toLower().toLatin1();
-    // Qt (6.4.2) takes every .dib for a bitmap without its file header, but
-    // most such files carry the header.
-    if (named == "dib" && file.head().startsWith("BM"))
-        named = "bmp";
-    if (!named.isEmpty()) {
-        reader = file.reader(named);
-        if (!reader->canRead())
-            reader.reset();
-    }
-    if (!reader) {
-        reader = file.reader();
-        if (!reader->canRead())
-            return failure(loadreason::notAPicture());
-    }
-    const QByteArray format = reader->format();
+    QByteArray format;
+    std::unique_ptr<QImageReader> reader = readerFor(file, suffix, format);
+    if (!reader)
+        return failure(loadreason::notAPicture());
 
     DecodeJob job{file, std::move(reader), format, notice};
     Decoded decoded = decoderFor(format)(job);

@@ -31,7 +31,9 @@ inline constexpr int MaxJpegScans = 100;
 inline constexpr qint64 LongDecodePixels = 1 << 20;
 
 /// Reads the picture file at `path`: GIF with giflib, every other format
-/// with Qt's image readers.
+/// with Qt's image readers. The content picks the decoder; the name's
+/// extension counts only for a file whose content names no format (a bitmap
+/// without its file header).
 ///
 /// Only a regular file (or a link to one) is opened, so a FIFO or device never
 /// blocks. From an icon or cursor file with several images it takes the 32 x 32

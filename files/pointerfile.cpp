@@ -1,6 +1,7 @@
 #include "files/pointerfile.h"
 
 #include "core/icondirectory.h"
+#include "files/guardedpath.h"
 #include "files/iconformat.h"
 #include "files/picturefile.h"
 #include "installlayout.h"
@@ -63,6 +64,10 @@ std::optional<CursorPicture> readCursorFile(const QString &path)
             const QByteArray bytes = resource.readAll();
             return readCursor(ByteArraySource(bytes));
         }
+        // The working folder may be a shared one: a pointer another user left
+        // there could put its hot spot anywhere.
+        if (QDir::isRelativePath(path) && !isGuardedFromOthers(QString(), path))
+            return std::nullopt;
         // Only a plain file: opening a FIFO would stall the press that asked for it.
         QString reason;
         const std::unique_ptr<PictureFile> file = PictureFile::open(path, reason);

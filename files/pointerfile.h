@@ -35,7 +35,9 @@ struct CursorPicture
 /// Reads the first image and its hot spot from a cursor file, with the guards
 /// of Open, or nothing when the file is missing, is not a cursor, is damaged
 /// or its first image is larger than MaxPointerSide either way. A path that
-/// starts with ':' names one of the program's resources.
+/// starts with ':' names one of the program's resources. A relative path, in
+/// the working folder, is read only when isGuardedFromOthers() says so of it
+/// there (the working folder may be another user's or a shared one).
 std::optional<CursorPicture> readCursorFile(const QString &path);
 
 /// The first of `paths` that reads as a cursor, or nothing when none does.

@@ -1,7 +1,8 @@
 // The Open command on hostile bytes: the file goes through FileCommands::open()
 // as the user's would (loader, placing the picture, RebuildViews), and the
 // image is then encoded as both file formats. The first byte picks the file's
-// extension, which decides the reader Qt tries first.
+// extension; the replay of the corpus opens every input under each name Open
+// offers, since a name must never change which decoder reads the content.
 //
 // Beyond crashes and sanitizer reports, it checks that the same file read again
 // over a differently scribbled heap gives the same picture: a reader that
@@ -10,6 +11,7 @@
 #include "core/editorsurfaces.h"
 #include "files/bitmapfile.h"
 #include "files/filecommands.h"
+#include "files/fileformats.h"
 #include "files/iconfile.h"
 #include "files/pictureloader.h"
 #include "support/heapscribble.h"
@@ -33,6 +35,23 @@ const char *const Suffixes[] = {"", ".ico", ".bmp", ".dib", ".cur", ".gif", ".jp
 
 QTemporaryDir *folder = nullptr;
 
+// Every extension Open offers: its own formats', and those of every picture
+// Qt reads through "all files"; none, and a name that ends in ".".
+QStringList everySuffix()
+{
+    QStringList suffixes;
+    for (const char *suffix : Suffixes)
+        suffixes.append(QLatin1String(suffix));
+    for (const FileFormat &format : fileFormats())
+        if (format.offeredToOpen)
+            for (const QString &extension : format.extensions)
+                suffixes.append(QLatin1Char('.') + extension);
+    for (const QByteArray &format : QImageReader::supportedImageFormats())
+        suffixes.append(QLatin1Char('.') + QString::fromLatin1(format));
+    suffixes.removeDuplicates();
+    return suffixes;
+}
+
 void fail(const char *what)
 {
     std::fprintf(stderr, "fuzz_open: %s\n", what);
@@ -53,13 +72,11 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+namespace {
+
+void openUnderName(const QByteArray &bytes, const QString &suffix)
 {
-    if (size == 0)
-        return 0;
-    const char *suffix = Suffixes[data[0] % (sizeof Suffixes / sizeof *Suffixes)];
-    const QByteArray bytes(reinterpret_cast<const char *>(data + 1), qsizetype(size - 1));
-    const QString path = folder->filePath(QStringLiteral("input") + QLatin1String(suffix));
+    const QString path = folder->filePath(QStringLiteral("input") + suffix);
     {
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
@@ -95,5 +112,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (prompts.busy)
         fail("the wait pointer was left on");
     QFile::remove(path);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    if (size == 0)
+        return 0;
+    const char *suffix = Suffixes[data[0] % (sizeof Suffixes / sizeof *Suffixes)];
+    openUnderName(QByteArray(reinterpret_cast<const char *>(data + 1), qsizetype(size - 1)), QLatin1String(suffix));
+    return 0;
+}
+
+extern "C" int DotwrenReplayUnderEveryName(const uint8_t *data, size_t size)
+{
+    if (size == 0)
+        return 0;
+    static const QStringList suffixes = everySuffix();
+    const QByteArray bytes(reinterpret_cast<const char *>(data + 1), qsizetype(size - 1));
+    for (const QString &suffix : suffixes)
+        openUnderName(bytes, suffix);
     return 0;
 }

@@ -13,6 +13,13 @@
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv);
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size);
+#ifdef DOTWREN_REPLAY_EVERY_NAME
+// A target whose input names its file replays each one under every name.
+extern "C" int DotwrenReplayUnderEveryName(const uint8_t *data, size_t size);
+#define DOTWREN_REPLAY_ONE DotwrenReplayUnderEveryName
+#else
+#define DOTWREN_REPLAY_ONE LLVMFuzzerTestOneInput
+#endif
 
 int main(int argc, char **argv)
 {
@@ -39,7 +46,7 @@ int main(int argc, char **argv)
                 return 1;
             }
             const QByteArray bytes = file.readAll();
-            LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t *>(bytes.constData()), size_t(bytes.size()));
+            DOTWREN_REPLAY_ONE(reinterpret_cast<const uint8_t *>(bytes.constData()), size_t(bytes.size()));
             ++inputs;
         }
     }

@@ -1,5 +1,6 @@
 #include "ui/applicationsetup.h"
 
+#include "core/imagememory.h"
 #include "ui/japanesefont.h"
 
 #include <QApplication>
@@ -24,6 +25,7 @@ void keepNoSettings()
 
 void prepareApplication(QApplication &app)
 {
+    returnFreedPicturesToTheSystem();
     keepNoSettings();
     app.setApplicationName(QStringLiteral("Dotwren"));
     app.setFont(proportionalJapaneseFont(9));

@@ -4,10 +4,12 @@
 
 #include "files/dialogfolder.h"
 #include "installlayout.h"
+#include "support/ownedby.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -33,6 +35,8 @@ private slots:
     void startFolder();
     void buildTreeMarker_data();
     void buildTreeMarker();
+    void markerOthersCouldHaveLeft_data();
+    void markerOthersCouldHaveLeft();
     void theBuildMarksItsOwnFolder();
     void realRights_data();
     void realRights();
@@ -117,6 +121,68 @@ void TestDialogFolder::buildTreeMarker()
     else if (marker == QLatin1String("folder"))
         QVERIFY(QDir().mkpath(path));
     QCOMPARE(isBuildTree(program.path()), buildTree);
+}
+
+void TestDialogFolder::markerOthersCouldHaveLeft_data()
+{
+    using ownedby::Owner;
+    QTest::addColumn<Owner>("folderOwner");
+    QTest::addColumn<int>("folderMode");
+    QTest::addColumn<Owner>("markerOwner");
+    QTest::addColumn<int>("markerMode");
+    QTest::addColumn<bool>("buildTree");
+
+    QTest::newRow("the user's own, in the user's own folder")
+        << Owner::ThisUser << 0755 << Owner::ThisUser << 0644 << true;
+    QTest::newRow("read-only folder and marker") << Owner::ThisUser << 0555 << Owner::ThisUser << 0444 << true;
+    // An unpacked copy in /tmp itself: anyone may drop a marker beside it.
+    QTest::newRow("another user's, in a sticky folder anyone may write in")
+        << Owner::ThisUser << 01777 << Owner::AnotherUser << 0644 << false;
+    QTest::newRow("the user's own, in a sticky folder anyone may write in")
+        << Owner::ThisUser << 01777 << Owner::ThisUser << 0644 << false;
+    QTest::newRow("the user's own, in a folder the group may write in")
+        << Owner::ThisUser << 0775 << Owner::ThisUser << 0644 << false;
+    QTest::newRow("a marker anyone may write") << Owner::ThisUser << 0755 << Owner::ThisUser << 0666 << false;
+    QTest::newRow("another user's, in the user's own folder")
+        << Owner::ThisUser << 0755 << Owner::AnotherUser << 0644 << false;
+    QTest::newRow("the user's own, in another user's folder")
+        << Owner::AnotherUser << 0755 << Owner::ThisUser << 0644 << false;
+}
+
+void TestDialogFolder::markerOthersCouldHaveLeft()
+{
+#ifdef _WIN32
+    QSKIP("Windows folders grant rights by their access lists, and its dialogs do not look for the marker");
+#else
+    using ownedby::Owner;
+    QFETCH(Owner, folderOwner);
+    QFETCH(int, folderMode);
+    QFETCH(Owner, markerOwner);
+    QFETCH(int, markerMode);
+    QFETCH(bool, buildTree);
+    if ((folderOwner == Owner::AnotherUser || markerOwner == Owner::AnotherUser) && !ownedby::canGiveAway())
+        QSKIP("only root may give a file to another user; test_dialogfolder runs this row as root");
+
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QString program = QDir(root.path()).filePath(QStringLiteral("bin"));
+    QVERIFY(QDir().mkpath(program));
+    const QString marker = QDir(program).filePath(QString::fromLatin1(installlayout::buildTreeMarker));
+    QVERIFY(writeFile(marker));
+    QVERIFY(ownedby::set(marker, markerOwner, mode_t(markerMode)));
+    QVERIFY(ownedby::set(program, folderOwner, mode_t(folderMode)));
+    const auto restore = qScopeGuard(
+        [&] { QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner); });
+
+    QCOMPARE(isBuildTree(program), buildTree);
+    // Where a writable build folder starts the dialogs, a planted marker
+    // leaves them in the pictures folder.
+    const QString pictures = QDir(root.path()).filePath(QStringLiteral("Pictures"));
+    QVERIFY(QDir().mkpath(pictures));
+    QCOMPARE(
+        dialogStartFolder(program, isBuildTree(program), pictures, root.path(), [](const QString &) { return true; }),
+        buildTree ? program : pictures);
+#endif
 }
 
 void TestDialogFolder::theBuildMarksItsOwnFolder()

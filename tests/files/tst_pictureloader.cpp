@@ -266,6 +266,8 @@ private slots:
     void cutFilesShowOnlyWhatTheyHold();
     void gifFirstFrameOnItsScreen_data();
     void gifFirstFrameOnItsScreen();
+    void contentNotNameChoosesTheDecoder_data();
+    void contentNotNameChoosesTheDecoder();
     void jpegScanLimit_data();
     void jpegScanLimit();
     void tellsBeforeALongDecode_data();
@@ -358,6 +360,12 @@ void TestPictureLoader::readsPictures_data()
         << bitmap24(patternImage(7, 5)) << "full.dib" << patternImage(7, 5);
     QTest::newRow("headerless bitmap 300x200, named .dib")
         << bitmap24(patternImage(300, 200)).mid(14) << "long.dib" << patternImage(300, 200);
+    {
+        QImage tallest(1, 1000000, QImage::Format_RGB32);
+        tallest.fill(qRgb(1, 2, 3));
+        QTest::newRow("PNG of 1 x 1000000, as tall as the PNG library decodes")
+            << pngWithRows(tallest, tallest.height()) << "tallest.png" << tallest;
+    }
     QTest::newRow("PNG 700x500, longer than the first read")
         << encoded(patternImage(700, 500), "png") << "long.png" << patternImage(700, 500);
 }
@@ -458,6 +466,19 @@ void TestPictureLoader::refusesBadInput_data()
         const QByteArray longer = bitmap24(patternImage(300, 200));
         QTest::newRow("long bitmap cut by one byte") << longer.left(longer.size() - 1) << "longshort.bmp"
                                                      << "途中で切れて";
+    }
+    {
+        // Far under the allocation limit, yet longer than the PNG library
+        // decodes: too large, not damaged.
+        QImage tall(1, 1000001, QImage::Format_RGB32);
+        tall.fill(qRgb(1, 2, 3));
+        QTest::newRow("PNG of 1 x 1000001")
+            << pngWithRows(tall, tall.height()) << "tall.png"
+            << "画像が大きすぎて開けません（1 × 1000001 ピクセル）。PNG は幅も高さも 1000000 ピクセルまでしか開けません。";
+        QImage wide(1000001, 1, QImage::Format_RGB32);
+        wide.fill(qRgb(1, 2, 3));
+        QTest::newRow("PNG of 1000001 x 1, named .bmp") << pngWithRows(wide, 1) << "wide.bmp"
+                                                        << "画像が大きすぎて開けません（1000001 × 1 ピクセル）。";
     }
     QTest::newRow("icon cut in half") << ico.left(ico.size() / 2) << "half.ico"
                                       << "途中で切れて";
@@ -862,6 +883,52 @@ void TestPictureLoader::gifFirstFrameOnItsScreen()
     const LoadedPicture loaded = loadTwice(path);
     QVERIFY2(loaded, qPrintable(loaded.reason));
     QCOMPARE(loaded.picture, expected);
+}
+
+void TestPictureLoader::contentNotNameChoosesTheDecoder_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QImage>("expected");
+
+    // A small first frame with colours of its own: Qt's GIF reader fills the
+    // rest of the screen from memory the file never held.
+    const QRect r(4, 3, 8, 6);
+    const QList<QRgb> own = {qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255), qRgb(255, 0, 255)};
+    const auto stripes = [](int x, int y) { return (x + 2 * y) % 4; };
+    const QByteArray gif = gifOf({16, 12}, {qRgb(255, 255, 0)}, {{r, own, stripes}});
+    const QImage gifPicture = imageOf(
+        16, 12, [&](int x, int y) { return r.contains(x, y) ? own[stripes(x - r.x(), y - r.y())] : Grey; });
+    const QByteArray jpeg = encoded(patternImage(24, 16), "jpeg");
+    const struct
+    {
+        const char *kind;
+        QByteArray bytes;
+        QImage expected;
+    } contents[] = {
+        {"GIF", gif, gifPicture},
+        {"bitmap", bitmap24(patternImage(9, 7)), patternImage(9, 7)},
+        {"icon", iconFile({filledIcon(32, 4, 9)}), filledImage(32, 32, rgbColor(0, 0, 255))},
+        {"JPEG", jpeg, QImage::fromData(jpeg, "jpeg").convertToFormat(QImage::Format_RGB32)},
+        {"PNG", encoded(patternImage(5, 4), "png"), patternImage(5, 4)},
+    };
+    for (const auto &content : contents)
+        for (const char *suffix : {"", ".gif", ".png", ".jpg", ".jpeg", ".bmp", ".dib", ".ico", ".cur", "."})
+            QTest::addRow("%s named \"picture%s\"", content.kind, suffix)
+                << content.bytes << QStringLiteral("picture") + QLatin1String(suffix) << content.expected;
+}
+
+void TestPictureLoader::contentNotNameChoosesTheDecoder()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, name);
+    QFETCH(QImage, expected);
+    const QString path = m_dir.filePath(name);
+    QVERIFY(writeBytes(path, bytes));
+    const LoadedPicture loaded = loadTwice(path);
+    QVERIFY2(loaded, qPrintable(loaded.reason));
+    QCOMPARE(loaded.picture, expected.convertToFormat(QImage::Format_RGB32));
+    QFile::remove(path);
 }
 
 void TestPictureLoader::jpegScanLimit_data()

@@ -5,10 +5,12 @@
 #include "files/filefixtures.h"
 #include "files/pointerfile.h"
 #include "installlayout.h"
+#include "support/ownedby.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -98,6 +100,8 @@ private slots:
     void relativePathIsResolvedWhenRead();
     void brokenOrHugeFilesArePassedOver_data();
     void brokenOrHugeFilesArePassedOver();
+    void pointerOthersCouldHaveLeft_data();
+    void pointerOthersCouldHaveLeft();
 
 private:
     QString m_startFolder;
@@ -229,6 +233,81 @@ void TestPointerFile::brokenOrHugeFilesArePassedOver()
     // The mask's first two columns are see-through, the rest is not.
     QCOMPARE(qAlpha(picture->image.pixel(1, 5)), 0);
     QCOMPARE(qAlpha(picture->image.pixel(2, 5)), 255);
+}
+
+void TestPointerFile::pointerOthersCouldHaveLeft_data()
+{
+    using ownedby::Owner;
+    QTest::addColumn<Owner>("workingOwner");
+    QTest::addColumn<int>("workingMode");
+    QTest::addColumn<Owner>("privateOwner");
+    QTest::addColumn<int>("privateMode");
+    QTest::addColumn<Owner>("fileOwner");
+    QTest::addColumn<int>("fileMode");
+    QTest::addColumn<bool>("fromWorkingFolder");
+
+    const Owner self = Owner::ThisUser, other = Owner::AnotherUser;
+    QTest::newRow("all the user's own") << self << 0755 << self << 0755 << self << 0644 << true;
+    QTest::newRow("all read-only") << self << 0555 << self << 0555 << self << 0444 << true;
+    // Started in a shared working folder, the user got another user's
+    // 64 x 64 pointer whose hot spot lay 60 pixels from its tip.
+    QTest::newRow("another user's, in a sticky folder anyone may write in")
+        << self << 01777 << other << 0755 << other << 0644 << false;
+    QTest::newRow("the user's own, in a sticky working folder anyone may write in")
+        << self << 01777 << self << 0755 << self << 0644 << false;
+    QTest::newRow("a private/ folder anyone may write in") << self << 0755 << self << 01777 << self << 0644 << false;
+    QTest::newRow("a private/ folder the group may write in") << self << 0755 << self << 0775 << self << 0644 << false;
+    QTest::newRow("a pointer file anyone may write") << self << 0755 << self << 0755 << self << 0666 << false;
+    QTest::newRow("another user's file in the user's own folders")
+        << self << 0755 << self << 0755 << other << 0644 << false;
+    QTest::newRow("another user's private/ folder") << self << 0755 << other << 0755 << self << 0644 << false;
+    QTest::newRow("another user's working folder") << other << 0755 << self << 0755 << self << 0644 << false;
+}
+
+// The working folder's pointer only when no other user can have put it
+// there; else the installed one, as when there is none.
+void TestPointerFile::pointerOthersCouldHaveLeft()
+{
+#ifdef _WIN32
+    QSKIP("Windows folders grant rights by their access lists");
+#else
+    using ownedby::Owner;
+    QFETCH(Owner, workingOwner);
+    QFETCH(int, workingMode);
+    QFETCH(Owner, privateOwner);
+    QFETCH(int, privateMode);
+    QFETCH(Owner, fileOwner);
+    QFETCH(int, fileMode);
+    QFETCH(bool, fromWorkingFolder);
+    if ((workingOwner == Owner::AnotherUser || privateOwner == Owner::AnotherUser || fileOwner == Owner::AnotherUser)
+        && !ownedby::canGiveAway())
+        QSKIP("only root may give a file to another user; test_pointerfile runs this row as root");
+
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QDir rootDir(root.path());
+    const QString programFolder = rootDir.filePath(QStringLiteral("bin"));
+    const QString dataFolder = QDir(programFolder).filePath(QString::fromLatin1(installlayout::dataFolderFromProgram));
+    const QString working = rootDir.filePath(QStringLiteral("shared"));
+    const QString privateFolder = QDir(working).filePath(QStringLiteral("private"));
+    QByteArray planted = asCursor(fixtures::iconFile({square(32, 4)}));
+    planted[10] = 31; // its hot spot at (31, 31)
+    planted[12] = 31;
+    QVERIFY(writeFile(QDir(working).filePath(pointerFilePath()), planted));
+    QVERIFY(writeFile(QDir(dataFolder).filePath(pointerFilePath()), asCursor(fixtures::iconFile({square(32, 4)}))));
+    QVERIFY(ownedby::set(QDir(working).filePath(pointerFilePath()), fileOwner, mode_t(fileMode)));
+    QVERIFY(ownedby::set(privateFolder, privateOwner, mode_t(privateMode)));
+    QVERIFY(ownedby::set(working, workingOwner, mode_t(workingMode)));
+    const auto restore = qScopeGuard([&] {
+        QFile::setPermissions(working, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile::setPermissions(privateFolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    });
+    QVERIFY(QDir::setCurrent(working));
+
+    const std::optional<CursorPicture> picture = readFirstCursorFile(pointerFileCandidates(programFolder));
+    QVERIFY(picture);
+    QCOMPARE(picture->hotSpot, fromWorkingFolder ? QPoint(31, 31) : QPoint(1, 2));
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestPointerFile)
