@@ -2,6 +2,7 @@
 #include "ui/applicationsetup.h"
 #include "ui/editor.h"
 #include "ui/fontwarmup.h"
+#include "ui/japanesefont.h"
 #include "ui/platformchoice.h"
 #include "ui/qttranslation.h"
 
@@ -28,6 +29,7 @@ int main(int argc, char *argv[])
     FontConfigWarmUp fonts;
     QApplication app(arguments.count(), arguments.values());
     fonts.finish();
+    useMappedFace(fonts.japaneseFace());
     prepareApplication(app);
     // The desktop ties the windows to the installed entry and its icon by this.
     QGuiApplication::setDesktopFileName(QString::fromLatin1(installlayout::desktopId));
