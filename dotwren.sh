@@ -4,7 +4,8 @@
 # the Windows zip and runs its tests under Wine ("windows").
 # Safe to repeat: nothing is reinstalled and the build is incremental.
 # "package [FOLDER]" makes the Debian package in a folder of its own
-# (build-deb/ unless named), from a fresh copy of the sources.
+# (build-deb/ unless named), from a fresh copy of the sources; "setup" only
+# installs what is missing.
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -21,18 +22,23 @@ packages=(
     weston xwayland qt6-wayland
     python3 python3-pil
     desktop-file-utils appstream
+    python3-pyatspi at-spi2-core dbus
     dpkg-dev file
-    debhelper man-db
+    acl attr
+    # What debian/control's Build-Depends name that the lines above do not:
+    # dpkg-checkbuilddeps wants build-essential itself, not only a compiler.
+    build-essential debhelper man-db
 )
 
 # What the Windows build needs beyond that: the cross compiler, Wine and its
-# fonts, what building Qt from Debian's source takes, and the locale sources
-# and font tools its tests use.
+# fonts, what building Qt from Debian's source takes, the locale sources and
+# font tools its tests use, and what makes the installer.
 windows_packages=(
     g++-mingw-w64-x86-64-posix
     wine wine64 fonts-wine
     dpkg-dev perl
     locales fontconfig
+    wixl msitools
 )
 
 install_missing() {
@@ -259,6 +265,12 @@ windows() {
     }; then
         rm -rf "$build_windows/CMakeCache.txt" "$build_windows/CMakeFiles"
     fi
+    # Two builds of one commit give the same bytes: the zip's members and the
+    # installer carry this time (cmake/windows/samebytes.sh).
+    if [ -z "${SOURCE_DATE_EPOCH:-}" ] && git -C "$here" rev-parse --show-toplevel >/dev/null 2>&1; then
+        SOURCE_DATE_EPOCH="$(git -C "$here" log -1 --format=%ct)"
+        export SOURCE_DATE_EPOCH
+    fi
     local first=()
     [ -f "$build_windows/CMakeCache.txt" ] || first=(-G Ninja -DCMAKE_BUILD_TYPE=Release)
     cmake -S "$here" -B "$build_windows" "${first[@]}" -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64-x86_64.cmake" \
@@ -269,6 +281,11 @@ windows() {
     # In the prefix of the tests that want a display, which are done by now.
     "$here/tests/support/ownxserver.sh" "$here/tests/support/windowszip_starts.sh" \
         "$build_windows/dotwren-$(project_version)-windows-x86_64.zip" "$build_windows/wine-x11"
+    # The installer under Wine, in a prefix of its own made afresh: installed
+    # over an older version, started from its shortcut, removed.
+    "$here/tests/support/ownxserver.sh" "$here/tests/support/windowsmsi_check.sh" \
+        "$build_windows/dotwren-$(project_version)-windows-x86_64.msi" \
+        "$build_windows/dotwren-$(project_version)-windows-x86_64.zip" "$build_windows/wine-msi"
 }
 
 # The version, from the one place that holds it.
@@ -296,11 +313,15 @@ package)
     install_missing
     package "${2:-}"
     ;;
+setup)
+    # Only what the others install first; CI's own steps build on it.
+    install_missing
+    ;;
 windows)
     windows
     ;;
 *)
-    echo "usage: $0 run|test|windows|package [FOLDER]" >&2
+    echo "usage: $0 run|test|windows|package [FOLDER]|setup" >&2
     exit 2
     ;;
 esac

@@ -1,4 +1,5 @@
 #include "installlayout.h"
+#include "platform/quitonsignal.h"
 #include "ui/applicationsetup.h"
 #include "ui/editor.h"
 #include "ui/fontwarmup.h"
@@ -29,6 +30,8 @@ int main(int argc, char *argv[])
     FontConfigWarmUp fonts;
     QApplication app(arguments.count(), arguments.values());
     fonts.finish();
+    // Before anything of this run is made, so a signal never leaves it behind.
+    quitOnTerminationSignals();
     useMappedFace(fonts.japaneseFace());
     prepareApplication(app);
     // The desktop ties the windows to the installed entry and its icon by this.

@@ -23,12 +23,17 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
+#include <fcntl.h>
+#include <time.h>
 #include <unistd.h>
 
 using namespace dotwren;
@@ -56,23 +61,26 @@ QString pathOf(const char *name)
 
 // Smooth gradients with a little noise, like a photo: PNG compresses it
 // somewhat, but not to nothing.
+QImage photoLike(int side)
+{
+    QImage image(side, side, QImage::Format_RGB32);
+    quint32 noise = 2463534242u;
+    for (int y = 0; y < side; ++y) {
+        QRgb *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < side; ++x) {
+            noise ^= noise << 13;
+            noise ^= noise >> 17;
+            noise ^= noise << 5;
+            const int n = int(noise & 15);
+            line[x] = qRgb((x / 16 + n) & 255, (y / 16 + n) & 255, ((x + y) / 32 + n) & 255);
+        }
+    }
+    return image;
+}
+
 const QImage &bigPicture()
 {
-    static const QImage picture = [] {
-        QImage image(Side, Side, QImage::Format_RGB32);
-        quint32 noise = 2463534242u;
-        for (int y = 0; y < Side; ++y) {
-            QRgb *line = reinterpret_cast<QRgb *>(image.scanLine(y));
-            for (int x = 0; x < Side; ++x) {
-                noise ^= noise << 13;
-                noise ^= noise >> 17;
-                noise ^= noise << 5;
-                const int n = int(noise & 15);
-                line[x] = qRgb((x / 16 + n) & 255, (y / 16 + n) & 255, ((x + y) / 32 + n) & 255);
-            }
-        }
-        return image;
-    }();
+    static const QImage picture = photoLike(Side);
     return picture;
 }
 
@@ -357,6 +365,145 @@ void BM_SaveIco_WriteIconFile_Crowded(benchmark::State &state)
     }
 }
 BENCHMARK(BM_SaveIco_WriteIconFile_Crowded);
+
+// What a save that survives a crash cannot do without: the bytes written to a
+// new file, flushed to the disk, renamed over the old one and the folder
+// flushed. False when a step failed.
+bool durableWrite(const QByteArray &folderPath, const QByteArray &name, const QByteArray &bytes)
+{
+    const QByteArray target = folderPath + '/' + name;
+    const QByteArray temporary = folderPath + "/." + name + ".new";
+    const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    bool ok = true;
+    for (qsizetype done = 0; ok && done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        ok = n > 0;
+        done += n;
+    }
+    ok = ok && ::fdatasync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    ok = ok && ::rename(temporary.constData(), target.constData()) == 0;
+    const int folder = ::open(folderPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ok = ok && folder >= 0 && ::fsync(folder) == 0;
+    if (folder >= 0)
+        ::close(folder);
+    return ok;
+}
+
+double processorSeconds()
+{
+    timespec now;
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+// The time that `work` took, on the clock and on the processors of every
+// thread of this process; negative when it failed.
+struct Took
+{
+    double wall = -1;
+    double cpu = -1;
+};
+
+template<typename Work>
+Took timed(Work &&work)
+{
+    const double cpuStart = processorSeconds();
+    const auto start = std::chrono::steady_clock::now();
+    const bool ok = work();
+    const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
+    const double cpu = processorSeconds() - cpuStart;
+    return ok ? Took{wall.count(), cpu} : Took{};
+}
+
+// Our save and the durable write of as many bytes into the same folder, in
+// turn, each going first every other time; the ratios are taken pair by
+// pair, so a machine that grows slower or quicker for both leaves them as
+// they are. The iteration time is our save's. The data syncs wait for the
+// disk, so the processor times (`cpu_ratio`) show what the save itself adds
+// more steadily than the clock.
+template<typename Save>
+void pairedWithDurableWrite(benchmark::State &state, const QString &folderPath, const QByteArray &bytes, Save save,
+                            double target)
+{
+    const QByteArray folder = QFile::encodeName(folderPath);
+    std::vector<double> ours, floor, ratio, oursCpu, floorCpu, cpuRatio;
+    bool oursFirst = false;
+    for (auto _ : state) {
+        oursFirst = !oursFirst;
+        Took a, b;
+        const auto floorWrite = [&] { return durableWrite(folder, "floor.bin", bytes); };
+        if (oursFirst) {
+            a = timed(save);
+            b = timed(floorWrite);
+        } else {
+            b = timed(floorWrite);
+            a = timed(save);
+        }
+        if (a.wall < 0 || b.wall < 0) {
+            state.SkipWithError(a.wall < 0 ? "the save failed" : "the durable write failed");
+            return;
+        }
+        state.SetIterationTime(a.wall);
+        ours.push_back(a.wall);
+        floor.push_back(b.wall);
+        ratio.push_back(a.wall / b.wall);
+        oursCpu.push_back(a.cpu);
+        floorCpu.push_back(b.cpu);
+        cpuRatio.push_back(a.cpu / std::max(b.cpu, 1e-9));
+    }
+    using dotwren::bench::median;
+    const double r = median(ratio);
+    state.counters["ours_ms"] = median(ours) * 1e3;
+    state.counters["durable_ms"] = median(floor) * 1e3;
+    state.counters["ratio"] = r;
+    state.counters["ours_cpu_ms"] = median(oursCpu) * 1e3;
+    state.counters["durable_cpu_ms"] = median(floorCpu) * 1e3;
+    state.counters["cpu_ratio"] = median(cpuRatio);
+    state.SetBytesProcessed(state.iterations() * bytes.size());
+    char label[128];
+    std::snprintf(label, sizeof label, "%zu pairs; %.2fx the durable write (target %.2f: %s)", ratio.size(), r, target,
+                  r <= target ? "met" : "MISSED");
+    state.SetLabel(label);
+}
+
+// A 32 x 32 icon saved into a folder of CrowdedFiles files and into one that
+// holds nothing else: the cost of a save must not grow with its folder.
+void BM_SaveIcoPair(benchmark::State &state)
+{
+    const bool crowded = state.range(0) != 0;
+    const QString where = crowded ? crowdedFolder() : pathOf("sparse");
+    if (!crowded && !QDir().mkpath(where))
+        std::exit(1);
+    const QImage picture = iconPicture();
+    const QString path = where + QStringLiteral("/saved.ico");
+    pairedWithDurableWrite(
+        state, where, encodeIcon(makeIcon(picture)), [&] { return WriteIconFile(picture, path).written; }, 1.3);
+}
+BENCHMARK(BM_SaveIcoPair)->ArgName("crowded")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// A bitmap of side x side pixels against the durable write of its encoded bytes.
+void BM_SaveBmpPair(benchmark::State &state)
+{
+    const int side = int(state.range(0));
+    Surface surface(QSize(side, side), TransparentColor, Surface::Sizing::AutoSize);
+    surface.placePicture(photoLike(side));
+    const QByteArray bytes = encodeBitmap(surface.raster());
+    const QString where = pathOf("bitmaps");
+    if (!QDir().mkpath(where))
+        std::exit(1);
+    const QString path = where + QStringLiteral("/saved.bmp");
+    pairedWithDurableWrite(
+        state, where, bytes, [&] { return WriteBitmapFile(surface, path).written; }, 1.15);
+}
+BENCHMARK(BM_SaveBmpPair)
+    ->ArgName("side")
+    ->RangeMultiplier(2)
+    ->Range(512, 8192)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 void BM_SaveIco_encodeIcon(benchmark::State &state)
 {

@@ -131,6 +131,7 @@ public:
             return;
         }
         m_damageEvent = damage->first_event + XCB_DAMAGE_NOTIFY;
+        m_damageRequest = damage->major_opcode;
         free(xcb_damage_query_version_reply(
             m_connection, xcb_damage_query_version(m_connection, XCB_DAMAGE_MAJOR_VERSION, XCB_DAMAGE_MINOR_VERSION),
             nullptr));
@@ -157,6 +158,7 @@ public:
     xcb_connection_t *connection() const { return m_connection; }
     xcb_window_t root() const { return m_root; }
     uint8_t damageEvent() const { return m_damageEvent; }
+    uint8_t damageRequest() const { return m_damageRequest; }
 
 private:
     pid_t m_server = -1;
@@ -165,6 +167,7 @@ private:
     xcb_connection_t *m_connection = nullptr;
     xcb_window_t m_root = 0;
     uint8_t m_damageEvent = 0;
+    uint8_t m_damageRequest = 0;
     bool m_ready = false;
 };
 
@@ -316,9 +319,14 @@ Launch launch(const std::string &program)
                 }
             } else if (type == 0) {
                 auto *e = reinterpret_cast<xcb_generic_error_t *>(event);
-                // A window gone before its watch was set up is no fault.
-                if (e->error_code != XCB_WINDOW && e->error_code != XCB_DRAWABLE)
-                    result.error = "X error " + std::to_string(e->error_code);
+                // Every top-level window is watched blindly: one gone before
+                // its watch was set up, or an input-only one (which cannot be
+                // drawn on, so the watch is refused with BadMatch), is no fault.
+                const bool watch = e->major_code == d.damageRequest() && e->minor_code == XCB_DAMAGE_CREATE;
+                if (!watch
+                    || (e->error_code != XCB_WINDOW && e->error_code != XCB_DRAWABLE && e->error_code != XCB_MATCH))
+                    result.error = "X error " + std::to_string(e->error_code) + " from request "
+                        + std::to_string(e->major_code) + "." + std::to_string(e->minor_code);
             }
             free(event);
         }

@@ -1,14 +1,16 @@
-# The Windows build: its layout, its zip and how its tests run here.
+# The Windows build: its layout, its zip and installer, and how its tests run
+# here.
 #
 # `cmake --build build-windows --target package` writes
 # dotwren-VERSION-windows-x86_64.zip, a folder that runs from wherever it is
-# unpacked. It holds the program, the Qt and mingw libraries it loads, Qt's
-# platform plugin and picture readers, Qt's Japanese texts, the pointer file,
-# and the licences of all of it.
+# unpacked, and dotwren-VERSION-windows-x86_64.msi, which installs the same
+# folder for one user. It holds the program, the Qt and mingw libraries it
+# loads, Qt's platform plugin and picture readers, Qt's Japanese texts, the
+# pointer file, a read-me for its users, and the licences of all of it.
 
 # The pointer file lies next to the program, in the same relative folder as
 # in the working directory.
-set(DOTWREN_DESKTOP_ID "invalid.dotwren.Dotwren")
+set(DOTWREN_DESKTOP_ID "invalid.dotwren.dotwren")
 set(DOTWREN_DATA_FROM_PROGRAM ".")
 # Its dialogs start beside the program wherever it lies, so no build folder
 # needs telling apart.
@@ -66,12 +68,24 @@ install(FILES "$<TARGET_FILE:Qt6::QGifPlugin>" "$<TARGET_FILE:Qt6::QICOPlugin>" 
         DESTINATION plugins/imageformats)
 install(FILES "${DOTWREN_QTBASE_JA}" DESTINATION translations)
 install(FILES "${PROJECT_SOURCE_DIR}/README.md" "${PROJECT_SOURCE_DIR}/LICENSE" DESTINATION .)
+# For the people who use the program: a short read-me in Japanese, with the
+# line ends Notepad expects.
+set(DOTWREN_README_HOMEPAGE "")
+if(DOTWREN_HOMEPAGE_URL)
+    set(DOTWREN_README_HOMEPAGE "\nホームページ: ${DOTWREN_HOMEPAGE_URL}")
+endif()
+configure_file("${PROJECT_SOURCE_DIR}/cmake/windows/readme-ja.txt.in" readme-ja.txt @ONLY NEWLINE_STYLE CRLF)
+install(FILES "${CMAKE_CURRENT_BINARY_DIR}/readme-ja.txt" RENAME "お読みください.txt" DESTINATION .)
 install(DIRECTORY "${PROJECT_SOURCE_DIR}/docs" DESTINATION . FILES_MATCHING PATTERN "*.png")
 configure_file("${PROJECT_SOURCE_DIR}/cmake/windows/THIRD-PARTY.txt.in" THIRD-PARTY.txt @ONLY)
 install(FILES "${CMAKE_CURRENT_BINARY_DIR}/THIRD-PARTY.txt" DESTINATION .)
 install(FILES /usr/share/common-licenses/LGPL-3 RENAME LICENSE.LGPL-3.txt DESTINATION licenses)
 install(FILES /usr/share/common-licenses/GPL-3 RENAME LICENSE.GPL-3.txt DESTINATION licenses)
 install(FILES "${DOTWREN_QT_PREFIX}/dotwren-qt-copyright" RENAME qt6-base.copyright DESTINATION licenses)
+# How that Qt was built, beside its licence, so that it can be built again and
+# Dotwren linked to another build of it.
+install(FILES "${DOTWREN_QT_PREFIX}/dotwren-qt-build.txt" RENAME qt6-build.txt DESTINATION licenses)
+install(FILES "${PROJECT_SOURCE_DIR}/cmake/mingw-w64-x86_64.cmake" DESTINATION licenses)
 install(FILES "${DOTWREN_GIF_PREFIX}/dotwren-giflib-copyright" RENAME giflib.copyright DESTINATION licenses)
 install(FILES /usr/share/doc/gcc-mingw-w64-base/copyright RENAME gcc-mingw-w64.copyright DESTINATION licenses)
 install(FILES /usr/share/doc/mingw-w64-common/copyright RENAME mingw-w64.copyright DESTINATION licenses)
@@ -89,12 +103,34 @@ install(CODE "
     include(\"${PROJECT_SOURCE_DIR}/cmake/windows/bundlelibraries.cmake\")
 ")
 
-set(CPACK_GENERATOR ZIP)
-set(CPACK_PACKAGE_NAME dotwren)
-set(CPACK_PACKAGE_FILE_NAME "dotwren-${PROJECT_VERSION}-windows-x86_64")
-set(CPACK_PACKAGE_DIRECTORY "${PROJECT_BINARY_DIR}")
-set(CPACK_STRIP_FILES ON)
-include(CPack)
+# `cmake --build build-windows --target package` installs into a folder of
+# its own and packs that, into the zip (its members in name order with the
+# commit's time) and the per-user installer: two builds of one commit give
+# the same bytes.
+find_program(DOTWREN_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+if(NOT DOTWREN_PYTHON)
+    message(FATAL_ERROR "/usr/bin/python3 not found: the zip is packed with Debian's Python")
+endif()
+# The installer beside it is made by Debian's wixl, and finished by msibuild.
+foreach(tool wixl msibuild msiinfo)
+    find_program(DOTWREN_${tool} ${tool} NO_CMAKE_FIND_ROOT_PATH)
+    if(NOT DOTWREN_${tool})
+        message(FATAL_ERROR "${tool} not found: the installer is made with wixl and msitools (./dotwren.sh windows installs them)")
+    endif()
+endforeach()
+set(DOTWREN_PACKAGE_NAME "dotwren-${PROJECT_VERSION}-windows-x86_64")
+set(DOTWREN_PACKAGE_STAGE "${PROJECT_BINARY_DIR}/package-stage/${DOTWREN_PACKAGE_NAME}")
+add_custom_target(package
+    COMMAND "${CMAKE_COMMAND}" -E rm -rf "${PROJECT_BINARY_DIR}/package-stage"
+    COMMAND "${CMAKE_COMMAND}" --install "${PROJECT_BINARY_DIR}" --prefix "${DOTWREN_PACKAGE_STAGE}" --strip
+    COMMAND "${DOTWREN_PYTHON}" "${PROJECT_SOURCE_DIR}/cmake/windows/makezip.py" "${DOTWREN_PACKAGE_STAGE}"
+            "${PROJECT_BINARY_DIR}/${DOTWREN_PACKAGE_NAME}.zip" "${PROJECT_SOURCE_DIR}"
+    COMMAND "${DOTWREN_PYTHON}" "${PROJECT_SOURCE_DIR}/cmake/windows/makemsi.py" "${DOTWREN_PACKAGE_STAGE}"
+            "${PROJECT_BINARY_DIR}/${DOTWREN_PACKAGE_NAME}.msi" "${PROJECT_VERSION}" "${DOTWREN_MAKER_NAME}"
+            "${PROJECT_BINARY_DIR}/generated/dotwren.ico" "${PROJECT_SOURCE_DIR}"
+    COMMENT "Packing ${DOTWREN_PACKAGE_NAME}.zip and ${DOTWREN_PACKAGE_NAME}.msi"
+    VERBATIM)
+add_dependencies(package dotwren)
 
 # Built on Linux, the tests run under Wine: every test program through
 # tests/support/winerun.sh, in a Wine prefix of the build's own that it makes
@@ -118,3 +154,33 @@ if(CMAKE_CROSSCOMPILING)
     file(WRITE "${PROJECT_BINARY_DIR}/qt.conf"
          "[Paths]\nPrefix = Z:${DOTWREN_QT_PREFIX}\nTranslations = Z:${PROJECT_BINARY_DIR}/translations\n")
 endif()
+
+# The program's resources: the program icon in the sizes Explorer shows, made
+# from the same 32 x 32 picture and by the same rule as the Linux icon theme's
+# (the scaler runs under Wine here); the version and the maker; the manifest.
+add_executable(dotwren_scaleicon "${PROJECT_SOURCE_DIR}/data/scaleicon.cpp")
+target_link_libraries(dotwren_scaleicon PRIVATE Qt6::Gui)
+set(DOTWREN_RC_ICON "${PROJECT_BINARY_DIR}/generated/dotwren.ico")
+add_custom_command(OUTPUT "${DOTWREN_RC_ICON}"
+    COMMAND dotwren_scaleicon --ico "${PROJECT_SOURCE_DIR}/pictures/program.png" "${DOTWREN_RC_ICON}" 16 32 48
+    DEPENDS dotwren_scaleicon "${PROJECT_SOURCE_DIR}/pictures/program.png"
+    COMMENT "Making the program icon for the Windows resources"
+    VERBATIM)
+set(DOTWREN_RC_MANIFEST "${PROJECT_BINARY_DIR}/generated/dotwren.manifest")
+configure_file("${PROJECT_SOURCE_DIR}/cmake/windows/dotwren.manifest.in" "${DOTWREN_RC_MANIFEST}" @ONLY)
+# A resource script doubles the quotes inside a text.
+function(dotwren_rc_text out text)
+    string(REPLACE "\"" "\"\"" text "${text}")
+    set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+dotwren_rc_text(DOTWREN_RC_MAKER "${DOTWREN_MAKER_NAME}")
+dotwren_rc_text(DOTWREN_RC_PRODUCT "Dotwren ドットレン")
+dotwren_rc_text(DOTWREN_RC_DESCRIPTION "Dotwren ドットレン アイコンエディター")
+dotwren_rc_text(DOTWREN_RC_COPYRIGHT "© ${DOTWREN_MAKER_NAME}　${DOTWREN_RIGHTS_NOTICE}")
+configure_file("${PROJECT_SOURCE_DIR}/cmake/windows/dotwren.rc.in" "${PROJECT_BINARY_DIR}/generated/dotwren.rc" @ONLY)
+target_sources(dotwren PRIVATE "${PROJECT_BINARY_DIR}/generated/dotwren.rc")
+set_source_files_properties("${PROJECT_BINARY_DIR}/generated/dotwren.rc" PROPERTIES
+    OBJECT_DEPENDS "${DOTWREN_RC_ICON};${DOTWREN_RC_MANIFEST}")
+# The PE header's time stamp would be the time of the link: two builds of one
+# commit must give the same bytes.
+target_link_options(dotwren PRIVATE -Wl,--no-insert-timestamp)

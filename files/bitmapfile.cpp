@@ -15,9 +15,14 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <vector>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 namespace dotwren {
 
@@ -28,12 +33,17 @@ constexpr quint32 InfoHeaderSize = 40;
 constexpr quint32 PixelOffset = FileHeaderSize + InfoHeaderSize;
 
 // Rows go to the file in pieces of about this size, so a big picture is never
-// held twice in memory and encoding overlaps the writing.
+// held twice in memory. Smaller pieces would stay in the core's cache, but
+// each write call costs more than that gains.
 constexpr qint64 PieceBytes = qint64(1) << 20;
-// Encoding a piece takes a fraction of the time its write does, so two
-// helpers keep ahead of the writer. More would only wait, and on a busy
-// machine one that is put aside holds up every piece after its own.
-constexpr int PieceHelpers = 2;
+// Encoding is bound by reading the picture from memory, and comes to about
+// a third of the system's work of writing the bytes. A helper that encodes
+// ahead while this thread writes costs a thread's start and a hand-over for
+// every piece, and on a busy machine waits for a core; measured against a
+// durable write of the same bytes it begins to pay at about 4096 x 2048.
+constexpr qint64 HelperPixels = qint64(1) << 23;
+// Pieces the helper may encode ahead of the writer.
+constexpr int PieceSlots = 4;
 
 // The picture as Format_RGB32, converted a band at a time so that no part of
 // it depends on a thread that may not start. A null image for a picture that
@@ -96,22 +106,71 @@ QByteArray headers(const Layout &l)
     return out.bytes();
 }
 
+// Four pixels make three whole little-endian words of blue, green, red.
+// Returns the pixels encoded, a multiple of four.
+int encodeFours(const QRgb *in, int w, uchar *o)
+{
+    int x = 0;
+    for (; x + 4 <= w; x += 4, o += 12) {
+        const quint32 p0 = in[x], p1 = in[x + 1], p2 = in[x + 2], p3 = in[x + 3];
+        qToLittleEndian<quint32>((p0 & 0xFFFFFF) | (p1 << 24), o);
+        qToLittleEndian<quint32>(((p1 >> 8) & 0xFFFF) | (p2 << 16), o + 4);
+        qToLittleEndian<quint32>(((p2 >> 16) & 0xFF) | (p3 << 8), o + 8);
+    }
+    return x;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// Sixteen pixels at a time: a shuffle drops the alpha byte of four pixels
+// at once, and three stores take the 48 bytes of sixteen. About twice as
+// quick as the words, which leaves the encoding bound by the memory.
+__attribute__((target("ssse3"))) inline __m128i fourPixels(const QRgb *in, __m128i bgr)
+{
+    return _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(in)), bgr);
+}
+
+__attribute__((target("ssse3"))) int encodeSixteens(const QRgb *in, int w, uchar *o)
+{
+    const __m128i bgr = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    int x = 0;
+    for (; x + 16 <= w; x += 16, o += 48) {
+        const __m128i a = fourPixels(in + x, bgr), b = fourPixels(in + x + 4, bgr), c = fourPixels(in + x + 8, bgr),
+                      d = fourPixels(in + x + 12, bgr);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(o), _mm_or_si128(a, _mm_slli_si128(b, 12)));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(o + 16), _mm_or_si128(_mm_srli_si128(b, 4), _mm_slli_si128(c, 8)));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(o + 32), _mm_or_si128(_mm_srli_si128(c, 8), _mm_slli_si128(d, 4)));
+    }
+    return x;
+}
+
+bool hasShuffles()
+{
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("ssse3") != 0;
+    }();
+    return has;
+}
+#endif
+
 // File rows [first, first + count) (file row 0 is the bottom row of the
 // picture) into `out`, rowSize bytes each.
 void encodeRows(const QImage &image, const Layout &l, int first, int count, uchar *out)
 {
     const int w = l.width;
+#if defined(__x86_64__) && defined(__GNUC__)
+    const bool shuffles = hasShuffles();
+#endif
     for (int r = first; r < first + count; ++r, out += l.rowSize) {
         const QRgb *in = reinterpret_cast<const QRgb *>(image.constScanLine(l.height - 1 - r));
         uchar *o = out;
         int x = 0;
-        // Four pixels make three whole little-endian words of blue, green, red.
-        for (; x + 4 <= w; x += 4, o += 12) {
-            const quint32 p0 = in[x], p1 = in[x + 1], p2 = in[x + 2], p3 = in[x + 3];
-            qToLittleEndian<quint32>((p0 & 0xFFFFFF) | (p1 << 24), o);
-            qToLittleEndian<quint32>(((p1 >> 8) & 0xFFFF) | (p2 << 16), o + 4);
-            qToLittleEndian<quint32>(((p2 >> 16) & 0xFF) | (p3 << 8), o + 8);
-        }
+#if defined(__x86_64__) && defined(__GNUC__)
+        if (shuffles)
+            x = encodeSixteens(in, w, o);
+#endif
+        x += encodeFours(in + x, w - x, o + 3 * x);
+        o += 3 * x;
         for (; x < w; ++x, o += 3) {
             o[0] = uchar(qBlue(in[x]));
             o[1] = uchar(qGreen(in[x]));
@@ -128,11 +187,61 @@ void encodeAllRows(const QImage &image, const Layout &l, uchar *out)
                    [&](int first, int end) { encodeRows(image, l, first, end - first, out + l.rowSize * first); });
 }
 
-// Encodes the rows piece by piece on helper threads while the calling thread
-// writes the finished pieces in order; at most `slots` pieces wait at a time.
-// Every buffer is taken when it is made, so running out of memory ends the
-// save before its first byte; where no helper thread can start, the calling
-// thread encodes each piece before it writes it.
+// Piece buffers kept from one save for the next. A fresh megabyte costs 256
+// page faults, which take longer than encoding the megabyte.
+class SpareBuffers
+{
+public:
+    /// `count` buffers of at least `size` bytes. Throws std::bad_alloc.
+    std::vector<QByteArray> take(int count, qsizetype size)
+    {
+        std::vector<QByteArray> buffers;
+        buffers.reserve(size_t(count));
+        {
+            const std::lock_guard lock(m_mutex);
+            while (buffers.size() < size_t(count) && !m_spare.empty()) {
+                if (m_spare.back().size() >= size)
+                    buffers.push_back(std::move(m_spare.back()));
+                m_spare.pop_back();
+            }
+        }
+        while (buffers.size() < size_t(count))
+            buffers.emplace_back(size, Qt::Uninitialized);
+        return buffers;
+    }
+
+    void giveBack(std::vector<QByteArray> &buffers) noexcept
+    {
+        const std::lock_guard lock(m_mutex);
+        for (QByteArray &buffer : buffers) {
+            if (m_spare.size() < MostKept && m_spare.capacity() > m_spare.size())
+                m_spare.push_back(std::move(buffer));
+        }
+        buffers.clear();
+    }
+
+private:
+    static constexpr size_t MostKept = PieceSlots;
+    std::mutex m_mutex;
+    std::vector<QByteArray> m_spare = [] {
+        std::vector<QByteArray> v;
+        v.reserve(MostKept);
+        return v;
+    }();
+};
+
+SpareBuffers &spareBuffers()
+{
+    static SpareBuffers buffers;
+    return buffers;
+}
+
+// Encodes the rows piece by piece and writes them in order. For a big picture
+// a helper thread encodes the pieces ahead of the one being written, at most
+// `slots` of them; the calling thread encodes any piece the helper has not
+// begun by the time it is due, so a helper that the system puts aside, or
+// one that could not start, holds up nothing. Every buffer is taken before
+// the first byte, so running out of memory ends the save before it.
 class PieceWriter
 {
 public:
@@ -141,55 +250,57 @@ public:
         , m_layout(l)
         , m_rowsPerPiece(int(std::clamp<qint64>(PieceBytes / std::max<qint64>(l.rowSize, 1), 1, l.height)))
         , m_pieces((l.height + m_rowsPerPiece - 1) / m_rowsPerPiece)
-        , m_helpers(std::min({m_pieces, PieceHelpers, threadsFor(qint64(l.width) * l.height)}))
-        , m_slots(std::max(1, std::min(m_pieces, 2 * m_helpers)))
+        , m_helped(m_pieces > 1 && qint64(l.width) * l.height >= HelperPixels)
+        , m_slots(m_helped ? std::min(m_pieces, PieceSlots) : 1)
+        , m_buffers(spareBuffers().take(m_slots, m_rowsPerPiece * m_layout.rowSize))
         , m_ready(size_t(m_slots), -1)
     {
-        m_buffers.reserve(size_t(m_slots));
-        for (int i = 0; i < m_slots; ++i)
-            m_buffers.emplace_back(m_rowsPerPiece * m_layout.rowSize, Qt::Uninitialized);
     }
+    ~PieceWriter() { spareBuffers().giveBack(m_buffers); }
+    PieceWriter(const PieceWriter &) = delete;
+    PieceWriter &operator=(const PieceWriter &) = delete;
 
     bool writeTo(const PieceSink &put)
     {
-        std::vector<std::jthread> helpers;
-        // Runs before the helpers are joined, however this ends.
-        auto stopHelpers = qScopeGuard([this] {
+        std::optional<std::jthread> helper;
+        // Runs before the helper is joined, however this ends.
+        auto stopHelper = qScopeGuard([this] {
             {
                 std::lock_guard lock(m_mutex);
                 m_stop = true;
             }
             m_changed.notify_all();
         });
-        try {
-            helpers.reserve(size_t(m_helpers));
-            for (int i = 0; i < m_helpers; ++i)
-                helpers.emplace_back([this] { encodePieces(); });
-        } catch (const std::system_error &) {
-            // A thread limit, or no memory for a stack: the helpers that did
-            // start are enough, and with none this thread does it all.
-        } catch (const std::bad_alloc &) {
+        if (m_helped) {
+            try {
+                helper.emplace([this] { encodeAhead(); });
+            } catch (const std::system_error &) {
+                // A thread limit, or no memory for a stack: this thread
+                // encodes every piece.
+            } catch (const std::bad_alloc &) {
+            }
         }
-        if (helpers.empty())
-            return writeAlone(put);
 
-        bool ok = true;
-        for (int piece = 0; piece < m_pieces && ok; ++piece) {
+        for (int piece = 0; piece < m_pieces; ++piece) {
             const size_t slot = size_t(piece % m_slots);
-            {
+            int unclaimed = piece;
+            if (m_next.compare_exchange_strong(unclaimed, piece + 1)) {
+                encode(piece, m_buffers[slot]);
+            } else {
                 std::unique_lock lock(m_mutex);
                 m_changed.wait(lock, [&] { return m_ready[slot] == piece; });
             }
-            const QByteArray &bytes = m_buffers[slot];
-            ok = put(bytes.constData(), rowsIn(piece) * m_layout.rowSize);
-            {
-                std::lock_guard lock(m_mutex);
-                m_written = piece + 1;
-                m_stop = !ok;
+            if (!put(m_buffers[slot].constData(), rowsIn(piece) * m_layout.rowSize))
+                return false;
+            if (helper) {
+                {
+                    std::lock_guard lock(m_mutex);
+                    m_written = piece + 1;
+                }
+                m_changed.notify_all();
             }
-            m_changed.notify_all();
         }
-        return ok;
+        return true;
     }
 
 private:
@@ -200,30 +311,25 @@ private:
         encodeRows(m_image, m_layout, piece * m_rowsPerPiece, rowsIn(piece), reinterpret_cast<uchar *>(buffer.data()));
     }
 
-    bool writeAlone(const PieceSink &put)
-    {
-        for (int piece = 0; piece < m_pieces; ++piece) {
-            encode(piece, m_buffers[0]);
-            if (!put(m_buffers[0].constData(), rowsIn(piece) * m_layout.rowSize))
-                return false;
-        }
-        return true;
-    }
-
-    void encodePieces()
+    void encodeAhead()
     {
         for (;;) {
-            const int piece = m_next.fetch_add(1);
-            if (piece >= m_pieces)
-                return;
-            const size_t slot = size_t(piece % m_slots);
+            int piece = 0;
             {
-                // The slot is free once the piece that used it before is written.
+                // The slot is free once the piece that used it before is
+                // written; the piece is taken only then, so the writer can
+                // take it first.
                 std::unique_lock lock(m_mutex);
-                m_changed.wait(lock, [&] { return m_stop || piece < m_written + m_slots; });
+                m_changed.wait(lock, [&] { return m_stop || m_next.load() < m_written + m_slots; });
                 if (m_stop)
                     return;
+                piece = m_next.load();
+                if (piece >= m_pieces)
+                    return;
+                if (!m_next.compare_exchange_strong(piece, piece + 1))
+                    continue;
             }
+            const size_t slot = size_t(piece % m_slots);
             encode(piece, m_buffers[slot]);
             {
                 std::lock_guard lock(m_mutex);
@@ -237,14 +343,14 @@ private:
     const Layout m_layout;
     const int m_rowsPerPiece;
     const int m_pieces;
-    const int m_helpers;
+    const bool m_helped;
     const int m_slots;
     std::vector<QByteArray> m_buffers;
 
-    std::atomic<int> m_next{0};
+    std::atomic<int> m_next{0}; // the first piece that no thread has taken
     std::mutex m_mutex;
     std::condition_variable m_changed;
-    std::vector<int> m_ready; // which piece each slot holds, once encoded
+    std::vector<int> m_ready; // which piece each slot holds, once the helper has encoded it
     int m_written = 0;
     bool m_stop = false;
 };
@@ -273,9 +379,6 @@ WriteOutcome WriteBitmapFile(const Surface &surface, const QString &path)
         if (image.isNull())
             return WriteOutcome::failure(outOfMemoryReason());
         const Layout layout(image);
-        // A small picture is written whole, with no threads to start.
-        if (layout.pixelBytes() <= PieceBytes)
-            return writeFileAtomically(path, encodeBitmap(image));
         return writeFileAtomically(path, PixelOffset + layout.pixelBytes(), [&](const PieceSink &put) {
             PieceWriter pieces(image, layout);
             const QByteArray head = headers(layout);

@@ -29,6 +29,8 @@ enum class Cause {
     TooManyLinks, ///< links lead to links too many times
     PlantedLink,  ///< a link another user left in a shared folder, which the system will not follow
     InUse,        ///< another program holds the file open and shares it with no one
+    /// A new file cannot be given the old one's access list or extended attributes.
+    AttributesNotKept,
 };
 
 struct Error
@@ -66,7 +68,10 @@ public:
     /// Whether this user may write the existing file; why not otherwise.
     std::optional<Error> checkWritable() const;
     /// Removes the temporary files that saves killed before their last step
-    /// left in the folder, and only those. Best effort.
+    /// left in the folder, and only those. Best effort. Where saves need no
+    /// named temporary file, a folder may be read for them only at the first
+    /// save into it in a run; a save that does need one then reads its
+    /// folder before it makes the file.
     void removeLeftovers() const;
 
 private:
@@ -87,6 +92,9 @@ public:
     NewFile(const NewFile &) = delete;
     NewFile &operator=(const NewFile &) = delete;
 
+    /// Made with what the old file has of an access list and extended
+    /// attributes, or not at all (AttributesNotKept): then only writing the
+    /// old file in place keeps them.
     std::optional<Error> create();
     /// Appends `size` bytes.
     bool write(const char *data, qsizetype size, Error &error);

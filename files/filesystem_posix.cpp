@@ -4,14 +4,21 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <mutex>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace dotwren::filesystem {
 
@@ -115,6 +122,116 @@ bool plantedByAnother(int folder, const struct stat &link)
 
 constexpr int MostLinksFollowed = 40; // the kernel's own limit
 
+// The old file, to read its extended attributes from: opened for reading
+// where the user may, else (a file the user may only write) held by an
+// O_PATH descriptor and read through its name in /proc.
+class AttributeSource
+{
+public:
+    // 0, or why the file that was located cannot be read from.
+    int open(int folder, const QByteArray &name, const struct stat &located)
+    {
+        m_fd = Descriptor(
+            ::openat(folder, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        if (!m_fd.isOpen()) {
+            m_fd = Descriptor(::openat(folder, name.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+            if (!m_fd.isOpen())
+                return errno;
+            m_path = "/proc/self/fd/" + QByteArray::number(m_fd.get());
+        }
+        struct stat st;
+        if (::fstat(m_fd.get(), &st) != 0)
+            return errno;
+        // Another file took the name since it was looked up.
+        return S_ISREG(st.st_mode) && sameFile(st, located) ? 0 : ESTALE;
+    }
+
+    ssize_t list(char *out, size_t size) const
+    {
+        return m_path.isEmpty() ? ::flistxattr(m_fd.get(), out, size) : ::listxattr(m_path.constData(), out, size);
+    }
+    ssize_t get(const char *name, char *out, size_t size) const
+    {
+        return m_path.isEmpty() ? ::fgetxattr(m_fd.get(), name, out, size)
+                                : ::getxattr(m_path.constData(), name, out, size);
+    }
+
+private:
+    Descriptor m_fd;
+    QByteArray m_path;
+};
+
+// Reads a list or a value that may grow between asking its size and reading
+// it. 0, or the error.
+template<typename Read>
+int readWhole(QByteArray &out, const Read &read)
+{
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        const ssize_t size = read(nullptr, 0);
+        if (size < 0)
+            return errno;
+        out.resize(qsizetype(size));
+        if (size == 0)
+            return 0;
+        const ssize_t n = read(out.data(), size_t(size));
+        if (n >= 0) {
+            out.truncate(qsizetype(n));
+            return 0;
+        }
+        if (errno != ERANGE)
+            return errno;
+    }
+    return ERANGE;
+}
+
+constexpr const char *AccessList = "system.posix_acl_access";
+
+// Gives the file `to` the old file's access list (ACL) and its user's own
+// extended attributes (user.*). Nothing else is copied: a file's
+// capabilities (security.*) would make it a program of the saver's, as a
+// set-ID bit would. 0, or the error that kept one back.
+int takeOverExtendedAttributes(int folder, const QByteArray &name, const struct stat &located, int to)
+{
+    AttributeSource from;
+    if (const int error = from.open(folder, name, located))
+        return error;
+
+    QByteArray acl;
+    int error = readWhole(acl, [&](char *out, size_t size) { return from.get(AccessList, out, size); });
+    if (error == 0) {
+        if (::fsetxattr(to, AccessList, acl.constData(), size_t(acl.size()), 0) != 0)
+            return errno;
+    } else if (error == ENODATA || error == EOPNOTSUPP) {
+        // Nor may the new file keep one it inherited from the folder's default.
+        if (::fremovexattr(to, AccessList) != 0 && errno != ENODATA && errno != EOPNOTSUPP)
+            return errno;
+    } else {
+        return error;
+    }
+
+    QByteArray names;
+    error = readWhole(names, [&](char *out, size_t size) { return from.list(out, size); });
+    if (error == EOPNOTSUPP)
+        return 0;
+    if (error)
+        return error;
+    for (qsizetype at = 0; at < names.size();) {
+        const char *attribute = names.constData() + at;
+        at += qsizetype(std::strlen(attribute)) + 1;
+        if (std::strncmp(attribute, "user.", 5) != 0)
+            continue;
+        QByteArray value;
+        error = readWhole(value, [&](char *out, size_t size) { return from.get(attribute, out, size); });
+        if (error == ENODATA) // removed since it was listed
+            continue;
+        if (error)
+            return error;
+        if (::fsetxattr(to, attribute, value.constData(), size_t(value.size()), 0) != 0)
+            return errno;
+    }
+    return 0;
+}
+
 } // namespace
 
 std::optional<Cause> refusedName(const QString &path)
@@ -148,6 +265,7 @@ struct Place::Data
     QByteArray name;
     bool exists = false;
     struct stat st = {};
+    mutable bool leftoversRemoved = false; // by this save
 };
 
 Place::Place(std::unique_ptr<Data> data)
@@ -253,27 +371,100 @@ std::optional<Error> Place::checkWritable() const
 // Temporary files. Where the file system has unnamed files (O_TMPFILE) the new
 // content has no name until it is complete, so a save killed while writing
 // leaves nothing. Elsewhere it goes to a named file, and a save killed before
-// its rename leaves that file behind; so every save first removes the ones
-// earlier saves left in its folder. A save holds an flock on its temporary
-// file for as long as the file has a name, and only a file whose lock can be
-// taken is removed.
+// its rename leaves that file behind; so a save that needs a named file first
+// removes the ones earlier saves left in its folder. A save holds an flock on
+// its temporary file for as long as the file has a name, and only a file
+// whose lock can be taken is removed.
+//
+// Reading a folder takes time in proportion to what it holds (about 4 ms for
+// 10 000 files), so a save with an unnamed file reads its folder only the
+// first time this run saves there, for what other programs, or runs without
+// unnamed files, may have left.
+
+namespace {
+
+// A folder as it was made: the device, the inode and, so that a folder made
+// anew on a freed inode is not taken for the old one, its birth time and the
+// file system's generation number of the inode, where these are known.
+struct FolderIdentity
+{
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 bornSeconds = 0;
+    quint32 bornNanoseconds = 0;
+    quint32 generation = 0;
+
+    bool operator==(const FolderIdentity &) const = default;
+};
+
+// False where the folder cannot tell a new folder from an old one on the same
+// inode: it is then read at every save.
+bool identify(int folder, FolderIdentity &identity)
+{
+    struct statx st;
+    if (::statx(folder, "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW, STATX_INO | STATX_BTIME, &st) != 0
+        || !(st.stx_mask & STATX_BTIME)) {
+        return false;
+    }
+    identity.device = (quint64(st.stx_dev_major) << 32) | st.stx_dev_minor;
+    identity.inode = st.stx_ino;
+    identity.bornSeconds = st.stx_btime.tv_sec;
+    identity.bornNanoseconds = st.stx_btime.tv_nsec;
+    // Not every file system has generations; the birth time alone then tells.
+    const Descriptor opened(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    int generation = 0;
+    if (opened.isOpen() && ::ioctl(opened.get(), FS_IOC_GETVERSION, &generation) == 0)
+        identity.generation = quint32(generation);
+    return true;
+}
+
+// The folders this run has read for leftovers, the most recent last.
+class ReadFolders
+{
+public:
+    bool contains(const FolderIdentity &folder)
+    {
+        const std::lock_guard lock(m_mutex);
+        return std::find(m_folders.begin(), m_folders.end(), folder) != m_folders.end();
+    }
+    void add(const FolderIdentity &folder)
+    {
+        const std::lock_guard lock(m_mutex);
+        if (std::find(m_folders.begin(), m_folders.end(), folder) != m_folders.end())
+            return;
+        // A folder forgotten is only read once more.
+        if (m_folders.size() >= MostFolders)
+            m_folders.erase(m_folders.begin());
+        m_folders.push_back(folder);
+    }
+
+private:
+    static constexpr size_t MostFolders = 64;
+    std::mutex m_mutex;
+    std::vector<FolderIdentity> m_folders;
+};
+
+ReadFolders &readFolders()
+{
+    static ReadFolders folders;
+    return folders;
+}
 
 // Removes the temporary files that saves killed before their rename left in
 // the folder: only regular files of this user, with our kind of name and one
 // link, whose lock no live save holds. A folder that cannot be read or
-// written is left alone.
-void Place::removeLeftovers() const
+// written is left alone. True once the folder has been read.
+bool removeLeftoversIn(int folder)
 {
-    const int folder = d->folder.get();
     if (::faccessat(folder, ".", W_OK | X_OK, AT_EACCESS) != 0)
-        return;
+        return false;
     const int listingFd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (listingFd < 0)
-        return;
+        return false;
     DIR *listing = ::fdopendir(listingFd);
     if (!listing) {
         ::close(listingFd);
-        return;
+        return false;
     }
     const uid_t me = ::geteuid();
     while (const struct dirent *entry = ::readdir(listing)) {
@@ -300,6 +491,20 @@ void Place::removeLeftovers() const
             ::unlinkat(folder, entry->d_name, 0);
     }
     ::closedir(listing);
+    return true;
+}
+
+} // namespace
+
+void Place::removeLeftovers() const
+{
+    FolderIdentity folder;
+    const bool known = identify(d->folder.get(), folder);
+    if (known && readFolders().contains(folder))
+        return;
+    d->leftoversRemoved = true;
+    if (removeLeftoversIn(d->folder.get()) && known)
+        readFolders().add(folder);
 }
 
 // An unnamed file goes with its descriptor, a named one is removed.
@@ -310,10 +515,15 @@ struct NewFile::Data
         , folder(place.folder.get())
     {
     }
-    ~Data()
+    ~Data() { discard(); }
+
+    void discard()
     {
         if (!name.isEmpty())
             ::unlinkat(folder, name.constData(), 0);
+        name.clear();
+        fd = Descriptor();
+        lock = Descriptor();
     }
 
     // 0, or why no temporary file could be made.
@@ -326,7 +536,10 @@ struct NewFile::Data
             return keepLock();
         }
         // No unnamed files here (EOPNOTSUPP, EISDIR on old kernels), or no
-        // /proc to link one by: a named file, whose errors then decide.
+        // /proc to link one by: a named file, whose errors then decide. It
+        // could be left behind like those before it, which go first.
+        if (!std::exchange(place.leftoversRemoved, true))
+            removeLeftoversIn(folder);
         for (int attempt = 0; attempt < 100; ++attempt) {
             const QByteArray candidate = newTemporaryName();
             Descriptor opened(
@@ -419,6 +632,8 @@ struct NewFile::Data
     Descriptor fd;   // for writing
     Descriptor lock; // holds the lock (and the unnamed file) once fd is closed
     QByteArray name; // the name it has in the folder, while it has one
+    qint64 written = 0;
+    qint64 sentUpTo = 0; // the bytes the disk was asked to take before the data sync
 };
 
 NewFile::NewFile(const Place &place)
@@ -433,6 +648,14 @@ std::optional<Error> NewFile::create()
     const Place::Data &place = d->place;
     if (const int error = d->create(place.exists ? (place.st.st_mode & 0777) | 0600 : 0666))
         return errorOf(error);
+    // Settled before the first byte is written, so the content is never
+    // readable by anyone the old file's access list kept out.
+    if (place.exists) {
+        if (const int error = takeOverExtendedAttributes(place.folder.get(), place.name, place.st, d->fd.get())) {
+            d->discard();
+            return Error{Cause::AttributesNotKept, qt_error_string(error)};
+        }
+    }
     return std::nullopt;
 }
 
@@ -448,6 +671,15 @@ bool NewFile::write(const char *data, qsizetype size, Error &error)
         }
         data += n;
         size -= n;
+        d->written += n;
+    }
+    // The disk starts on each megabyte while the next is made, instead of
+    // on all of them at the data sync. Only a start: the data sync still
+    // waits for every byte and says whether it got there.
+    constexpr qint64 SendEvery = qint64(1) << 20;
+    if (d->written - d->sentUpTo >= SendEvery) {
+        (void)::sync_file_range(d->fd.get(), d->sentUpTo, d->written - d->sentUpTo, SYNC_FILE_RANGE_WRITE);
+        d->sentUpTo = d->written;
     }
     return true;
 }
@@ -458,13 +690,14 @@ std::optional<Error> NewFile::takeOverAttributes()
     if (!place.exists)
         return std::nullopt;
     // Keeping the owner takes privileges the user may not have, so the new
-    // file may stay the user's; the permissions are the user's own to set.
-    // Set after the writes, which would clear the set-user-ID bits.
+    // file may stay the user's; the permission bits are the user's own to
+    // set. The set-ID and sticky bits never are taken over: on a file that is
+    // now the saver's they would make a program that runs as the saver.
     const int fd = d->fd.get();
     const bool ownerKept = ::fchown(fd, place.st.st_uid, place.st.st_gid) == 0
         || ::fchown(fd, uid_t(-1), place.st.st_gid) == 0;
     Q_UNUSED(ownerKept)
-    if (::fchmod(fd, place.st.st_mode & 07777) != 0)
+    if (::fchmod(fd, place.st.st_mode & 0777) != 0)
         return errorOf(errno);
     return std::nullopt;
 }

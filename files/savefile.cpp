@@ -245,7 +245,11 @@ WriteOutcome save(const QString &path, qint64 size, const ContentWriter &produce
 
     filesystem::NewFile copy(*place);
     if (const std::optional<Error> failed = copy.create()) {
-        if (exists && (failed->cause == Cause::AccessDenied || failed->cause == Cause::NotPermitted))
+        // A new file that could not have the old one's access list would
+        // widen who may read the picture; the old file keeps it.
+        if (exists
+            && (failed->cause == Cause::AccessDenied || failed->cause == Cause::NotPermitted
+                || failed->cause == Cause::AttributesNotKept))
             return writeInPlace(*place, size, produce);
         return WriteOutcome::failure(writeReason(*failed));
     }

@@ -33,7 +33,10 @@ inline QString emptyPictureReason()
 /// The bytes go to a new file in the same folder (an unnamed one where the
 /// file system allows, linked in only once complete), which is flushed to the
 /// disk and then renamed over the old one; so the file gets a new inode (hard
-/// links keep the old content) and the old file's permissions. A link is
+/// links keep the old content) and the old file's permission bits, but never
+/// a set-ID or sticky bit. On Linux it also gets the old file's access list
+/// and user.* attributes; where it cannot, the old file is written in place
+/// instead. A link is
 /// followed and its target replaced, but only a link the kernel follows for
 /// an ordinary open (see fs.protected_symlinks); another user's link in a
 /// shared folder is refused. Where the folder refuses new files but the file

@@ -107,6 +107,9 @@ private:
 
 void guardFixedSize(QWidget *window)
 {
+    // Windows gives a window a sizing border unless told otherwise, and with
+    // it resize pointers at the edges of a window whose size never changes.
+    window->setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
     new FixedSizeGuard(window);
 }
 

@@ -11,7 +11,8 @@ namespace dotwren {
 /// keeps its own breaks the protocol and loses its connection: there the
 /// window takes the size it is given for the moment, and returns to its own
 /// once the compositor has let it go. Some window managers on X11 maximise a
-/// window whatever its size hints say.
+/// window whatever its size hints say. On Windows the window gets a fixed
+/// border, without the sizing one.
 void guardFixedSize(QWidget *window);
 
 } // namespace dotwren

@@ -8,6 +8,7 @@
 #include "core/programinfo.h"
 #include "files/filecommands.h"
 #include "files/fileformats.h"
+#include "ui/accessibility.h"
 #include "ui/centreonscreen.h"
 #include "ui/custompointer.h"
 #include "ui/fixedsizeguard.h"
@@ -157,6 +158,7 @@ MainWindow::MainWindow(EditorState &state, Prompts &prompts, QWidget *parent, Ma
 
     m_state.addWatcher(this);
     loadStep();
+    describeForAccessibility(*this);
 }
 
 MainWindow::~MainWindow()
@@ -397,7 +399,9 @@ void MainWindow::showEvent(QShowEvent *event)
 // Each swatch shows its slot, whoever wrote it.
 void MainWindow::slotChanged(ColorSlot slot, Color color)
 {
-    (slot == ColorSlot::Left ? PicLeft : PicRight)->setBackColor(color);
+    SurfaceView *swatch = slot == ColorSlot::Left ? PicLeft : PicRight;
+    swatch->setBackColor(color);
+    announceNameChange(swatch);
 }
 
 void MainWindow::brushSizeChanged(BrushSize size)

@@ -4,6 +4,7 @@
 #include "colour/palettepicture.h"
 #include "core/gradient.h"
 #include "platform/stayontop.h"
+#include "ui/accessibility.h"
 #include "ui/custompointer.h"
 #include "ui/fixedsizeguard.h"
 #include "ui/frm256_geometry.h"
@@ -68,6 +69,7 @@ PaletteWindow::PaletteWindow(Start start)
     connect(ChkMae, &QCheckBox::clicked, this, &PaletteWindow::chkMaeClick);
 
     loadStep();
+    describeForAccessibility(*this);
 }
 
 PaletteWindow::~PaletteWindow() = default;

@@ -7,6 +7,7 @@
 #include "platform/programlauncher.h"
 #include "platform/sysinfo.h"
 #include "platform/systemregistry.h"
+#include "ui/accessibility.h"
 #include "ui/centreonscreen.h"
 #include "ui/fixedsizeguard.h"
 #include "ui/frmabout_geometry.h"
@@ -178,6 +179,7 @@ AboutWindow::AboutWindow(Prompts &prompts, QWidget *parent, AboutServices servic
 
     createControls();
     loadStep();
+    describeForAccessibility(*this);
 }
 
 AboutWindow::~AboutWindow() = default;

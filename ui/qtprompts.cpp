@@ -17,6 +17,7 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QMimeDatabase>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QStyle>
@@ -146,9 +147,20 @@ void fitFileColumns(QFileDialog &dialog)
         }
         if (lacking <= 0)
             return;
-        dialog.resize(dialog.width() + lacking, dialog.height());
+        // Never past the screen: there the columns scroll instead.
+        const QRect screen = dialog.screen()->availableGeometry();
+        const int frame = dialog.frameGeometry().width() - dialog.width();
+        const int width = std::min(dialog.width() + lacking, screen.width() - frame);
+        dialog.resize(width, dialog.height());
         if (panel > 0)
             splitter->setSizes({panel, splitter->width() - splitter->handleWidth() - panel});
+        const QRect placed = dialog.frameGeometry();
+        const int x = std::clamp(placed.x(), screen.left(),
+                                 std::max(screen.left(), screen.right() + 1 - placed.width()));
+        const int y = std::clamp(placed.y(), screen.top(),
+                                 std::max(screen.top(), screen.bottom() + 1 - placed.height()));
+        if (x != placed.x() || y != placed.y())
+            dialog.move(x, y);
     });
     Q_UNUSED(widen);
 }
@@ -221,6 +233,9 @@ std::optional<QString> QtPrompts::askForFile(FileDialogState &state, bool forSav
     dialog.setProxyModel(new LocaleFileColumns(&dialog));
     // The filter box shows the labels alone; the patterns are Qt's own.
     dialog.setOption(QFileDialog::HideNameFilterDetails, true);
+    // The list with its columns everywhere: Windows would start on the bare
+    // list, whose columns are never laid out for the widening below to measure.
+    dialog.setViewMode(QFileDialog::Detail);
     if (!state.filters.isEmpty()) {
         dialog.setNameFilters(state.filters);
         dialog.selectNameFilter(state.filters.at(state.filterIndex()));

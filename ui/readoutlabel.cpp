@@ -1,5 +1,7 @@
 #include "ui/readoutlabel.h"
 
+#include "ui/accessibility.h"
+
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QPainter>
@@ -21,6 +23,7 @@ void ReadoutLabel::setText(const QString &text)
         return;
     m_text = text;
     update();
+    announceNameChange(this);
 }
 
 void ReadoutLabel::setBackdrop(const QImage *image, QPoint at)

@@ -104,6 +104,9 @@ void TestBitmapFile::everyPixelAndPadding_data()
     QTest::newRow("100x80") << QSize(100, 80);
     QTest::newRow("3x7") << QSize(3, 7);
     QTest::newRow("5x2, one pixel past a group of four") << QSize(5, 2);
+    // Sixteen pixels at a time where the processor can, then fours, then ones.
+    QTest::newRow("17x3, one pixel past a group of sixteen") << QSize(17, 3);
+    QTest::newRow("47x2, sixteens, fours and three pixels") << QSize(47, 2);
     // Big enough to be encoded in bands on several threads.
     QTest::newRow("1501x1003, bands and padding") << QSize(1501, 1003);
 }
@@ -136,6 +139,9 @@ void TestBitmapFile::writesTheSurfaceRaster_data()
     // Written in pieces of about a megabyte while further rows are encoded.
     QTest::newRow("701x600, two pieces") << QSize(701, 600);
     QTest::newRow("1999x1201, many pieces") << QSize(1999, 1201);
+    QTest::newRow("4096x2048, a helper thread encoding ahead") << QSize(4096, 2048);
+    // The rows run in this order: the buffers kept from the bigger saves.
+    QTest::newRow("31x7, after bigger saves") << QSize(31, 7);
 }
 
 void TestBitmapFile::writesTheSurfaceRaster()

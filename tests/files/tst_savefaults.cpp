@@ -21,16 +21,25 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <cerrno>
+#include <cstddef>
 #include <fcntl.h>
+#include <grp.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <memory>
 #include <sys/file.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
@@ -40,6 +49,7 @@ using namespace fixtures;
 using namespace savecase;
 
 using Result = FileCommands::Result;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -253,11 +263,142 @@ bool isSymLink(const QString &path)
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
+// Two members of a team, whose group owns the team's folder; only root can
+// become them.
+constexpr uid_t TeamMateA = 4601;
+constexpr uid_t TeamMateB = 4602;
+constexpr gid_t Team = 4600;
+
+/// Runs `body` in a child as `uid`, with the team's group as its own and its
+/// only one, as setpriv would start it. The child's code, or 90 when it could
+/// not become that user.
+int asTeamMate(uid_t uid, const std::function<int()> &body)
+{
+    const childprocess::End end = childprocess::run(
+        [&] {
+            const gid_t groups[] = {Team};
+            if (::setgroups(1, groups) != 0 || ::setresgid(Team, Team, Team) != 0 || ::setresuid(uid, uid, uid) != 0) {
+                return 90;
+            }
+            ::umask(022);
+            return body();
+        },
+        20s);
+    return end.exited ? end.code : 91;
+}
+
+/// Makes every attempt to set an extended attribute fail as a file system
+/// without them does (EOPNOTSUPP), for the rest of the calling process's life.
+bool refuseSettingAttributes()
+{
+#if defined(__x86_64__)
+    struct sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, arch)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_fsetxattr, 3, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_setxattr, 2, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_lsetxattr, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EOPNOTSUPP),
+    };
+    struct sock_fprog program = {static_cast<unsigned short>(std::size(filter)), filter};
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+#else
+    return false;
+#endif
+}
+
+/// What a tool of Debian's acl and attr packages prints; empty with `ok`
+/// false when it fails.
+QString toolOutput(const QString &program, const QStringList &arguments, bool &ok)
+{
+    QProcess tool;
+    tool.start(program, arguments);
+    ok = tool.waitForFinished(20000) && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+    if (!ok)
+        qWarning("%s %s: %s", qPrintable(program), qPrintable(arguments.join(QLatin1Char(' '))),
+                 tool.readAllStandardError().constData());
+    return ok ? QString::fromLocal8Bit(tool.readAllStandardOutput()) : QString();
+}
+
+bool hasAttributeTools()
+{
+    for (const char *tool : {"setfacl", "getfacl", "setfattr", "getfattr"}) {
+        if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
+            return false;
+    }
+    return true;
+}
+
+/// The file's access list and its user.* attributes as the tools print them,
+/// with numeric ids, and its permission bits.
+struct Access
+{
+    QString acl;
+    QString attributes;
+    mode_t mode = 0;
+    ino_t inode = 0;
+};
+
+Access accessOf(const QString &path)
+{
+    Access a;
+    bool ok = false;
+    a.acl = toolOutput(QStringLiteral("getfacl"),
+                       {QStringLiteral("--omit-header"), QStringLiteral("--numeric"), QStringLiteral("--"), path}, ok);
+    a.attributes = toolOutput(QStringLiteral("getfattr"),
+                              {QStringLiteral("--absolute-names"), QStringLiteral("--dump"),
+                               QStringLiteral("--match=^user\\."), QStringLiteral("--encoding=hex"),
+                               QStringLiteral("--"), path},
+                              ok);
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) == 0) {
+        a.mode = st.st_mode & 07777;
+        a.inode = st.st_ino;
+    }
+    return a;
+}
+
+/// What a row gives the old file (and its folder) before the save.
+enum class Extra { NamedUserAndNarrowMask, UserAttributes, Both, NoneUnderDefaultAcl, Nothing };
+
+/// Gives `file` in `folder` what `extra` says; false where a tool failed.
+bool giveExtra(Extra extra, const QString &folder, const QString &file)
+{
+    bool ok = true;
+    auto run = [&](const char *program, const QStringList &arguments) {
+        bool ran = false;
+        toolOutput(QLatin1String(program), arguments, ran);
+        ok = ok && ran;
+    };
+    const QString named = QStringLiteral("u:%1:r--").arg(Planter);
+    if (extra == Extra::NamedUserAndNarrowMask || extra == Extra::Both)
+        // The group may read nothing, the named user may read.
+        run("setfacl", {QStringLiteral("-m"), QStringLiteral("g::---,%1,m::r--").arg(named), file});
+    if (extra == Extra::UserAttributes || extra == Extra::Both) {
+        run("setfattr",
+            {QStringLiteral("-n"), QStringLiteral("user.note"), QStringLiteral("-v"), QStringLiteral("team icon"),
+             file});
+        run("setfattr",
+            {QStringLiteral("-n"), QStringLiteral("user.raw"), QStringLiteral("-v"), QStringLiteral("0x00ff0010"),
+             file});
+    }
+    if (extra == Extra::NoneUnderDefaultAcl) {
+        // A default that new files inherit, which the old file does not have.
+        run("setfacl", {QStringLiteral("-d"), QStringLiteral("-m"), QStringLiteral("u:%1:rwx").arg(Planter), folder});
+        run("setfacl", {QStringLiteral("-b"), file});
+    }
+    return ok;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Fault)
 Q_DECLARE_METATYPE(Inode)
 Q_DECLARE_METATYPE(LinkOwner)
+Q_DECLARE_METATYPE(Extra)
 
 class TestSaveFaults : public QObject
 {
@@ -270,6 +411,12 @@ private slots:
     void contentOfAnotherSizeFails_data();
     void contentOfAnotherSizeFails();
     void replaceKeepsOwnerAndGroup();
+    void savesNeverGiveSetIdBits_data();
+    void savesNeverGiveSetIdBits();
+    void replaceKeepsAccessListAndAttributes_data();
+    void replaceKeepsAccessListAndAttributes();
+    void attributesThatCannotBeSetKeepTheFile_data();
+    void attributesThatCannotBeSetKeepTheFile();
     void savesBackAtLongPaths_data();
     void savesBackAtLongPaths();
     void plantedLinks_data();
@@ -576,6 +723,238 @@ void TestSaveFaults::replaceKeepsOwnerAndGroup()
     QCOMPARE(after.st_gid, gid_t(SharedFolderOwner));
     QCOMPARE(after.st_mode & 07777, mode_t(0604));
     QCOMPARE(readBytes(path), encodeIcon(makeIcon(picture)));
+}
+
+void TestSaveFaults::savesNeverGiveSetIdBits_data()
+{
+    QTest::addColumn<int>("mode");         // of the file saved over
+    QTest::addColumn<int>("folderMode");   // of the team's folder
+    QTest::addColumn<bool>("swapped");     // B swaps A's own file for one of that mode just before the save
+    QTest::addColumn<bool>("savedByRoot"); // else by A
+    QTest::addColumn<uid_t>("owner");      // of the saved file
+
+    QTest::newRow("B's 4777 file saved by A") << 04777 << 0770 << false << false << TeamMateA;
+    QTest::newRow("B's 2777 file saved by A, in a set-group-ID folder")
+        << 02777 << 02770 << false << false << TeamMateA;
+    QTest::newRow("B's 6777 file saved by A") << 06777 << 0770 << false << false << TeamMateA;
+    QTest::newRow("A's own file swapped by B for a 6777 one") << 06777 << 0770 << true << false << TeamMateA;
+    QTest::newRow("B's sticky 1777 file saved by A") << 01777 << 0770 << false << false << TeamMateA;
+    QTest::newRow("B's 6755 file saved by root: B's still, without the bits")
+        << 06755 << 0770 << false << true << TeamMateB;
+}
+
+// A save over a file that another member of the team owns makes the file the
+// saver's; a set-ID bit taken over with the permissions would make it a
+// program that runs as the saver and that the other may rewrite.
+void TestSaveFaults::savesNeverGiveSetIdBits()
+{
+    QFETCH(int, mode);
+    QFETCH(int, folderMode);
+    QFETCH(bool, swapped);
+    QFETCH(bool, savedByRoot);
+    QFETCH(uid_t, owner);
+    if (::geteuid() != 0)
+        QSKIP("Only root can become two members of a team; the run as root covers this row.");
+
+    QTemporaryDir scratch;
+    QVERIFY(scratch.isValid());
+    QVERIFY(::chmod(QFile::encodeName(scratch.path()).constData(), 0755) == 0);
+    const QString folder = scratch.filePath(QStringLiteral("team"));
+    QVERIFY(QDir().mkdir(folder));
+    const QByteArray folderPath = QFile::encodeName(folder);
+    QVERIFY(::chown(folderPath.constData(), 0, Team) == 0);
+    QVERIFY(::chmod(folderPath.constData(), mode_t(folderMode)) == 0);
+    const QString path = folder + QStringLiteral("/team.ico");
+    const QByteArray filePath = QFile::encodeName(path);
+    const QByteArray oldBytes = encodeIcon(makeIcon(filledImage(32, 32, rgbColor(0, 0, 255))));
+
+    if (swapped) {
+        QCOMPARE(asTeamMate(TeamMateA, [&] { return writeBytes(path, oldBytes) ? 0 : 1; }), 0);
+    }
+    // B's file, with its bits set once its bytes are written, as B can.
+    const QByteArray planted = swapped ? filePath + ".b" : filePath;
+    QCOMPARE(asTeamMate(TeamMateB,
+                        [&] {
+                            const int fd = ::open(planted.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+                            const bool made = fd >= 0
+                                && ::write(fd, oldBytes.constData(), size_t(oldBytes.size()))
+                                    == ssize_t(oldBytes.size())
+                                && ::fchmod(fd, mode_t(mode)) == 0;
+                            if (fd >= 0)
+                                ::close(fd);
+                            if (made && swapped)
+                                return ::rename(planted.constData(), filePath.constData()) == 0 ? 0 : 2;
+                            return made ? 0 : 1;
+                        }),
+             0);
+    struct stat before;
+    QVERIFY(::stat(filePath.constData(), &before) == 0);
+    QCOMPARE(before.st_uid, TeamMateB);
+    QCOMPARE(int(before.st_mode & 07777), mode);
+
+    const QImage picture = patternImage(32, 32);
+    auto save = [&] {
+        const WriteOutcome outcome = WriteIconFile(picture, path);
+        if (!outcome.written)
+            qWarning("%s", qPrintable(outcome.reason));
+        return outcome.written ? 0 : 1;
+    };
+    QCOMPARE(savedByRoot ? save() : asTeamMate(TeamMateA, save), 0);
+
+    struct stat after;
+    QVERIFY(::stat(filePath.constData(), &after) == 0);
+    QVERIFY(after.st_ino != before.st_ino);
+    QCOMPARE(QString::number(after.st_mode & 07777, 8), QString::number(mode & 0777, 8));
+    QCOMPARE(after.st_uid, owner);
+    QCOMPARE(after.st_gid, Team);
+    QCOMPARE(readBytes(path), encodeIcon(makeIcon(picture)));
+    QCOMPARE(listing(folder), QStringList{QStringLiteral("team.ico")});
+}
+
+void TestSaveFaults::replaceKeepsAccessListAndAttributes_data()
+{
+    QTest::addColumn<bool>("tmpfs"); // else the work disk (ext4 here)
+    QTest::addColumn<Extra>("extra");
+    QTest::addColumn<QString>("aclHolds"); // a line the old file's list must show
+    QTest::addColumn<bool>("writeOnly");   // its owner may write it but not read it
+
+    const QString named = QStringLiteral("user:%1:r--").arg(Planter);
+    const QString group = QStringLiteral("group::r--");
+    for (const bool tmpfs : {false, true}) {
+        const char *disk = tmpfs ? "tmpfs" : "work disk";
+        QTest::addRow("%s: 0640 with a named user and a mask narrower than the group", disk)
+            << tmpfs << Extra::NamedUserAndNarrowMask << named << false;
+        QTest::addRow("%s: user attributes, one of them binary", disk)
+            << tmpfs << Extra::UserAttributes << group << false;
+        QTest::addRow("%s: an access list and user attributes", disk) << tmpfs << Extra::Both << named << false;
+        QTest::addRow("%s: no access list, in a folder whose default gives one", disk)
+            << tmpfs << Extra::NoneUnderDefaultAcl << group << false;
+    }
+    // Where permissions bind, the list of a file the user cannot read is
+    // still read; its user attributes are not, so it is written in place.
+    QTest::newRow("work disk: a write-only file with an access list")
+        << false << Extra::NamedUserAndNarrowMask << named << true;
+    QTest::newRow("work disk: a write-only file with user attributes")
+        << false << Extra::UserAttributes << QStringLiteral("group::---") << true;
+}
+
+// Who may read the file stays as it was, and so do the user's attributes,
+// though the save puts a new file in its place.
+void TestSaveFaults::replaceKeepsAccessListAndAttributes()
+{
+    QFETCH(bool, tmpfs);
+    QFETCH(Extra, extra);
+    QFETCH(QString, aclHolds);
+    QFETCH(bool, writeOnly);
+    if (!hasAttributeTools())
+        QSKIP("Needs setfacl, getfacl, setfattr and getfattr (Debian's acl and attr).");
+
+    QTemporaryDir scratch;
+    QVERIFY(scratch.isValid());
+    std::unique_ptr<SmallDisk> disk;
+    if (tmpfs) {
+        disk = std::make_unique<SmallDisk>();
+        if (!disk->isValid())
+            QSKIP("No tmpfs: needs root, or DOTWREN_SMALL_DISK.");
+    }
+    const QString folder = (disk ? disk->path() : scratch.path()) + QStringLiteral("/place");
+    QVERIFY(QDir().mkpath(folder));
+    const QString path = folder + QStringLiteral("/kept.ico");
+    QVERIFY(writeBytes(path, encodeIcon(makeIcon(filledImage(32, 32, rgbColor(0, 0, 255))))));
+    const QByteArray filePath = QFile::encodeName(path);
+    QVERIFY(::chmod(filePath.constData(), writeOnly ? 0200 : 0640) == 0);
+    QVERIFY(giveExtra(extra, folder, path));
+    // The tools and the test read what the user may not: readable meanwhile.
+    auto look = [&](QByteArray *bytes) {
+        struct stat st;
+        if (writeOnly && (::stat(filePath.constData(), &st) != 0 || ::chmod(filePath.constData(), st.st_mode | 0400)))
+            return Access{};
+        const Access access = accessOf(path);
+        if (bytes)
+            *bytes = readBytes(path);
+        if (writeOnly)
+            ::chmod(filePath.constData(), st.st_mode & 07777);
+        return access;
+    };
+    const Access before = look(nullptr);
+    QVERIFY2(before.acl.contains(aclHolds), qPrintable(before.acl));
+    QCOMPARE(before.attributes.isEmpty(), extra != Extra::UserAttributes && extra != Extra::Both);
+
+    const QImage picture = patternImage(32, 32);
+    const WriteOutcome outcome = WriteIconFile(picture, path);
+    QVERIFY2(outcome.written, qPrintable(outcome.reason));
+    QByteArray bytes;
+    const Access after = look(&bytes);
+    // A new file, not the old one written in place.
+    const bool inPlace = writeOnly && extra == Extra::UserAttributes && m_permissionsBind;
+    QCOMPARE(after.inode == before.inode, inPlace);
+    QCOMPARE(after.acl, before.acl);
+    QCOMPARE(after.attributes, before.attributes);
+    QCOMPARE(QString::number(after.mode, 8), QString::number(before.mode, 8));
+    QCOMPARE(bytes, encodeIcon(makeIcon(picture)));
+    QCOMPARE(listing(folder), QStringList{QStringLiteral("kept.ico")});
+}
+
+void TestSaveFaults::attributesThatCannotBeSetKeepTheFile_data()
+{
+    QTest::addColumn<bool>("tmpfs");
+    QTest::addColumn<Extra>("extra");
+    QTest::addColumn<bool>("inPlace");
+    QTest::newRow("work disk: an access list") << false << Extra::NamedUserAndNarrowMask << true;
+    QTest::newRow("tmpfs: an access list") << true << Extra::NamedUserAndNarrowMask << true;
+    QTest::newRow("work disk: user attributes") << false << Extra::UserAttributes << true;
+    QTest::newRow("work disk: neither, still replaced") << false << Extra::Nothing << false;
+}
+
+// Where the new file cannot be given the old one's access list (a file system
+// that takes none on new files, simulated by a system call filter), the old
+// file is written in place and keeps it, rather than a new file that lets in
+// whom the list kept out.
+void TestSaveFaults::attributesThatCannotBeSetKeepTheFile()
+{
+    QFETCH(bool, tmpfs);
+    QFETCH(Extra, extra);
+    QFETCH(bool, inPlace);
+    if (!hasAttributeTools())
+        QSKIP("Needs setfacl, getfacl, setfattr and getfattr (Debian's acl and attr).");
+
+    QTemporaryDir scratch;
+    QVERIFY(scratch.isValid());
+    std::unique_ptr<SmallDisk> disk;
+    if (tmpfs) {
+        disk = std::make_unique<SmallDisk>();
+        if (!disk->isValid())
+            QSKIP("No tmpfs: needs root, or DOTWREN_SMALL_DISK.");
+    }
+    const QString folder = (disk ? disk->path() : scratch.path()) + QStringLiteral("/place");
+    QVERIFY(QDir().mkpath(folder));
+    const QString path = folder + QStringLiteral("/kept.ico");
+    QVERIFY(writeBytes(path, encodeIcon(makeIcon(filledImage(32, 32, rgbColor(0, 0, 255))))));
+    QVERIFY(::chmod(QFile::encodeName(path).constData(), 0640) == 0);
+    QVERIFY(giveExtra(extra, folder, path));
+    const Access before = accessOf(path);
+
+    const QImage picture = patternImage(32, 32);
+    const childprocess::End end = childprocess::run(
+        [&] {
+            if (!refuseSettingAttributes())
+                return 90;
+            const WriteOutcome outcome = WriteIconFile(picture, path);
+            if (!outcome.written)
+                qWarning("%s", qPrintable(outcome.reason));
+            return outcome.written ? 0 : 1;
+        },
+        20s);
+    if (end.exitedWith(90))
+        QSKIP("No system call filter here.");
+    QVERIFY2(end.exitedWith(0), qPrintable(QStringLiteral("the save ") + end.describe()));
+    const Access after = accessOf(path);
+    QCOMPARE(after.inode == before.inode, inPlace);
+    QCOMPARE(after.acl, before.acl);
+    QCOMPARE(after.attributes, before.attributes);
+    QCOMPARE(QString::number(after.mode, 8), QString::number(before.mode, 8));
+    QCOMPARE(readBytes(path), encodeIcon(makeIcon(picture)));
+    QCOMPARE(listing(folder), QStringList{QStringLiteral("kept.ico")});
 }
 
 void TestSaveFaults::savesBackAtLongPaths_data()

@@ -1,10 +1,12 @@
 // Saves killed at random moments. The file they replace holds either its old
 // bytes or its new ones, never a mixture, and once the next save in that
-// folder has run nothing of the killed one is left.
+// folder has run nothing of the killed one is left. And which saves of one
+// run read their folder again for what killed saves left.
 
 #include "core/surface.h"
 #include "filefixtures.h"
 #include "files/bitmapfile.h"
+#include "files/iconfile.h"
 #include "support/childprocess.h"
 
 #include <QDir>
@@ -85,6 +87,8 @@ class TestSaveKills : public QObject
 private slots:
     void killedSaves_data();
     void killedSaves();
+    void laterSavesInOneRun_data();
+    void laterSavesInOneRun();
 };
 
 void TestSaveKills::killedSaves_data()
@@ -189,6 +193,57 @@ void TestSaveKills::killedSaves()
           static_cast<long long>(whole.count()), killedPartWay, Rounds, leftSomething);
     // Most kills must land inside the save, or this shows nothing.
     QVERIFY(killedPartWay >= Rounds / 3);
+}
+
+void TestSaveKills::laterSavesInOneRun_data()
+{
+    QTest::addColumn<bool>("withoutUnnamedFiles");
+    QTest::addColumn<bool>("folderMadeAnew"); // between the saves, at the same path
+    QTest::addColumn<bool>("removed");
+    QTest::newRow("unnamed files: the folder is read at the first save only") << false << false << false;
+    QTest::newRow("unnamed files: a folder made anew is read again") << false << true << true;
+    QTest::newRow("named files: every save reads its folder") << true << false << true;
+}
+
+// A leftover that turns up after a run's first save into a folder (another
+// program's killed save left it) is removed by the next save there only where
+// that save needs a named file itself, or the folder is not the one read.
+void TestSaveKills::laterSavesInOneRun()
+{
+    QFETCH(bool, withoutUnnamedFiles);
+    QFETCH(bool, folderMadeAnew);
+    QFETCH(bool, removed);
+    enum : int { Removed = 0, Kept = 1, SaveFailed = 2, NoFilter = 3, NoFolder = 4 };
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString folder = dir.path() + QStringLiteral("/pictures");
+    QVERIFY(QDir().mkdir(folder));
+    const QString target = folder + QStringLiteral("/picture.ico");
+    const QString leftover = folder + QStringLiteral("/.dotwren-5a5a.tmp");
+    const QImage picture = patternImage(32, 32);
+
+    // In a child of its own, which has saved nowhere before.
+    const childprocess::End end = childprocess::run(
+        [&] {
+            if (withoutUnnamedFiles && !refuseUnnamedFiles())
+                return int(NoFilter);
+            if (!WriteIconFile(picture, target).written)
+                return int(SaveFailed);
+            if (folderMadeAnew && (!QDir(folder).removeRecursively() || !QDir().mkdir(folder)))
+                return int(NoFolder);
+            if (!writeBytes(leftover, QByteArray(4096, 'k')))
+                return int(NoFolder);
+            if (!WriteIconFile(picture, target).written)
+                return int(SaveFailed);
+            return QFileInfo::exists(leftover) ? int(Kept) : int(Removed);
+        },
+        30s);
+    if (end.exitedWith(NoFilter))
+        QSKIP("No system call filter to take unnamed files away here.");
+    QVERIFY2(end.exitedWith(Removed) || end.exitedWith(Kept), qPrintable(end.describe()));
+    QCOMPARE(end.exitedWith(Removed), removed);
+    QCOMPARE(readBytes(target), encodeIcon(makeIcon(picture)));
 }
 
 QTEST_GUILESS_MAIN(TestSaveKills)

@@ -35,8 +35,8 @@ using namespace std::chrono_literals;
 namespace {
 
 enum class Work {
-    BitmapInPieces, // WriteBitmapFile of a picture over a megabyte: helper threads encode pieces
-    BitmapWhole,    // WriteBitmapFile of a small picture, encoded in one buffer
+    BitmapInPieces, // WriteBitmapFile of a big picture: a helper thread encodes pieces ahead
+    BitmapWhole,    // WriteBitmapFile of a small picture, encoded in one piece
     BitmapInBands,  // encodeBitmap of a big picture: rows encoded in bands on helper threads
     IconOfSurface,  // WriteIconFile of a big surface's raster
     IconWithAlpha,  // WriteIconFile of a big picture that Qt converts to Format_RGB32 on its thread pool
@@ -287,7 +287,9 @@ void TestSavePressure::threadLimits()
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const std::unique_ptr<Job> job = makeJob(work, QSize(2048, 2048), dir.filePath(QStringLiteral("target.bmp")));
+    // Big enough for the bitmap writer to want a helper thread.
+    const QSize size = work == Work::BitmapInPieces ? QSize(4096, 2048) : QSize(2048, 2048);
+    const std::unique_ptr<Job> job = makeJob(work, size, dir.filePath(QStringLiteral("target.bmp")));
     QVERIFY(writeBytes(job->target, oldBytes()));
 
     const bool root = ::geteuid() == 0;

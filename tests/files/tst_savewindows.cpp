@@ -30,8 +30,11 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <vector>
 
 #include <windows.h>
+
+#include <aclapi.h>
 
 using namespace dotwren;
 using namespace fixtures;
@@ -245,10 +248,40 @@ bool locksFolder(Fault f)
     return f == Fault::NoNewFiles || f == Fault::NoNewFilesReadOnly || f == Fault::NoNewFilesDiskFull;
 }
 
+/// Who the owner of a planted leftover is. Wine takes a call that gives a
+/// file to another SID (SetNamedSecurityInfoW) but goes on reporting the
+/// Linux owner, so another user's file is made on the Linux side.
+enum class Owner { Own, AnotherUnixUser };
+
+/// Whether the file's owner, as Windows reports it, is this process's user.
+std::optional<bool> ownedByMe(const QString &path)
+{
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
+        return std::nullopt;
+    DWORD size = 0;
+    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    std::vector<BYTE> user(size);
+    const bool known = size && GetTokenInformation(token, TokenUser, user.data(), size, &size);
+    CloseHandle(token);
+    PSID owner = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (!known
+        || GetNamedSecurityInfoW(wide(native(path)), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr,
+                                 nullptr, nullptr, &descriptor)
+            != ERROR_SUCCESS) {
+        return std::nullopt;
+    }
+    const bool mine = owner && EqualSid(owner, reinterpret_cast<TOKEN_USER *>(user.data())->User.Sid);
+    LocalFree(descriptor);
+    return mine;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Fault)
 Q_DECLARE_METATYPE(Identity)
+Q_DECLARE_METATYPE(Owner)
 
 class TestSaveWindows : public QObject
 {
@@ -264,6 +297,8 @@ private slots:
     void savesBackAtLongPaths_data();
     void savesBackAtLongPaths();
     void leftoversOfEarlierSaves();
+    void leftoversOfOtherUsersAreKept_data();
+    void leftoversOfOtherUsersAreKept();
 
 private:
     bool m_root = false;
@@ -692,6 +727,46 @@ void TestSaveWindows::leftoversOfEarlierSaves()
     QCOMPARE(readBytes(at(".dotwren-55.tmp")), stale);
     QCOMPARE(readBytes(at("also-33")), stale);
     QCOMPARE(readBytes(at("saved.bmp")), encodeBitmap(picture));
+}
+
+void TestSaveWindows::leftoversOfOtherUsersAreKept_data()
+{
+    QTest::addColumn<Owner>("owner");
+    QTest::addColumn<bool>("removed");
+    QTest::newRow("one's own: removed") << Owner::Own << true;
+    QTest::newRow("another Linux user's, as Wine sees it") << Owner::AnotherUnixUser << false;
+}
+
+// In a folder that several users share, a save removes what killed saves of
+// its own user left, never another user's, which may be one that user's
+// save is writing.
+void TestSaveWindows::leftoversOfOtherUsersAreKept()
+{
+    QFETCH(Owner, owner);
+    QFETCH(bool, removed);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString leftover = dir.filePath(QStringLiteral(".dotwren-1a2b3c4d.tmp"));
+    QVERIFY(writeBytes(leftover, QByteArray(20000, 's')));
+
+    if (owner == Owner::AnotherUnixUser) {
+        if (!winehost::underWine() || !m_root)
+            QSKIP("Needs Wine with a Linux side that runs as root, to give the file to another user.");
+        const winehost::Answer chown = winehost::run(
+            QStringLiteral("chown 4242:4242 %1").arg(winehost::quoted(winehost::unixPath(leftover))));
+        QVERIFY2(chown.ran && chown.status == 0, qPrintable(chown.output));
+    }
+    const std::optional<bool> mine = ownedByMe(leftover);
+    QVERIFY2(mine.has_value(), "the file's owner cannot be read");
+    QCOMPARE(*mine, owner == Owner::Own);
+
+    const QImage picture = patternImage(32, 32);
+    Surface surface(QSize(32, 32), TransparentColor, Surface::Sizing::AutoSize);
+    surface.placePicture(picture);
+    const WriteOutcome outcome = WriteBitmapFile(surface, dir.filePath(QStringLiteral("saved.bmp")));
+    QVERIFY2(outcome.written, qPrintable(outcome.reason));
+    QCOMPARE(QFileInfo::exists(leftover), !removed);
+    QCOMPARE(readBytes(dir.filePath(QStringLiteral("saved.bmp"))), encodeBitmap(picture));
 }
 
 QTEST_GUILESS_MAIN(TestSaveWindows)

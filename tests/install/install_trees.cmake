@@ -2,7 +2,7 @@
 # of its own, as `cmake --install --prefix` does for a user, and under DESTDIR
 # with a system prefix, as a package build does. Beside them, the software
 # centre's file as a build that names every address would write it.
-#   cmake -DBUILD=<build folder> -DSOURCE=<source folder> -DOUT=<folder> -P install_trees.cmake
+#   cmake -DBUILD=<build folder> -DSOURCE=<source folder> -DOUT=<folder> -DDESKTOP_ID=<id> -P install_trees.cmake
 # Only the default component is named, so that the build's own
 # install_manifest.txt, the record of a real install, is left alone.
 file(REMOVE_RECURSE "${OUT}")
@@ -16,10 +16,10 @@ execute_process(
 execute_process(
     COMMAND "${CMAKE_COMMAND}"
             "-DTEMPLATE=${SOURCE}/data/dotwren.metainfo.xml.in"
-            "-DOUT=${OUT}/addressed/invalid.dotwren.Dotwren.metainfo.xml"
+            "-DOUT=${OUT}/addressed/${DESKTOP_ID}.metainfo.xml"
             "-DCHANGELOG=${SOURCE}/debian/changelog"
             "-DDOCS=${SOURCE}/docs"
-            "-DDESKTOP_ID=invalid.dotwren.Dotwren"
+            "-DDESKTOP_ID=${DESKTOP_ID}"
             "-DHOMEPAGE_URL=https://dotwren.invalid/home?lang=ja&v=2"
             "-DMAIL_ADDRESS=developers@dotwren.invalid"
             "-DSCREENSHOTS_URL=https://dotwren.invalid/pictures/"

@@ -48,4 +48,11 @@ cmake -DMANIFEST="$record" -P "$source/data/uninstall.cmake" >"$work/uninstall.l
 contents "$prefix" >"$work/after.txt"
 diff -u "$work/before.txt" "$work/after.txt" >&2 ||
     fail "the uninstall did not leave the prefix as it was before the install"
+
+# A prefix that did not exist (a first ~/.local), and a folder above it that
+# did not either: the install makes both, so the uninstall takes both away.
+cmake --install "$build" --component Unspecified --prefix "$work/new/local" >/dev/null
+[ -x "$work/new/local/bin/dotwren" ] || fail "the install put no program in $work/new/local/bin"
+cmake -DMANIFEST="$record" -P "$source/data/uninstall.cmake" >"$work/uninstall-new.log"
+[ ! -e "$work/new" ] || fail "the uninstall left folders the install made: $(find "$work/new" | head -n 5)"
 echo "the package is made without touching the build's records; the uninstall leaves the prefix as it was"

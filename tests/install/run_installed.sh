@@ -1,12 +1,12 @@
 #!/bin/bash
-# run_installed.sh PREFIX: starts the installed Dotwren the way its desktop
+# run_installed.sh PREFIX DESKTOP_ID: starts the installed Dotwren the way its desktop
 # entry says (Exec= found on PATH, started in Path=) on a real X server, and
 # checks that its window carries the class the entry names, by which the
 # desktop matches the window to the entry. Exit 77 when no X server can be
 # started here.
 set -euo pipefail
 prefix="$1"
-entry="$prefix/share/applications/invalid.dotwren.Dotwren.desktop"
+entry="$prefix/share/applications/$2.desktop"
 for tool in Xvfb xwininfo; do
     command -v "$tool" >/dev/null || { echo "$tool is not installed; skipped"; exit 77; }
 done

@@ -41,6 +41,8 @@ fi
 cd "$work/home"
 status=0
 setpriv --reuid="$uid" --regid="$uid" --clear-groups \
-    env HOME="$work/home" TMPDIR="$work/home" "${disk[@]}" \
+    env HOME="$work/home" TMPDIR="$work/home" XDG_CONFIG_HOME="$work/home/.config" \
+    XDG_CACHE_HOME="$work/home/.cache" XDG_DATA_HOME="$work/home/.local/share" \
+    XDG_STATE_HOME="$work/home/.local/state" "${disk[@]}" \
     "$work/$(basename "$program")" "$@" || status=$?
 exit "$status"

@@ -3,7 +3,8 @@
 # as its user would, with a plain `wine dotwren.exe`, on the X server of
 # ownxserver.sh:
 #   ownxserver.sh windowszip_starts.sh ZIP PREFIX [SCREENSHOT.png]
-# Passes once the main window is on the screen. Nothing of the build is on the
+# Passes once the main window is on the screen, and the read-me and Qt's build
+# record are as its users need them. Nothing of the build is on the
 # program's path, so a library, plugin or file that the zip lacks shows here.
 set -euo pipefail
 
@@ -25,6 +26,18 @@ trap cleanup EXIT
 (cd "$unpacked" && cmake -E tar xf "$zip")
 folder="$(find "$unpacked" -mindepth 1 -maxdepth 1 -type d | head -n 1)"
 [ -f "$folder/dotwren.exe" ] || { echo "no dotwren.exe at the top of $zip" >&2; exit 1; }
+# The read-me for its users, in UTF-8 with CRLF line ends as Notepad wants
+# it, and how Qt was built, beside Qt's licence.
+readme="$folder/お読みください.txt"
+[ -f "$readme" ] || { echo "no お読みください.txt in $zip" >&2; exit 1; }
+iconv -f UTF-8 -t UTF-8 "$readme" >/dev/null || { echo "お読みください.txt is not UTF-8" >&2; exit 1; }
+if grep -q -v $'\r$' "$readme"; then
+    echo "お読みください.txt has lines without CRLF" >&2
+    exit 1
+fi
+for record in licenses/qt6-build.txt licenses/mingw-w64-x86_64.cmake licenses/LICENSE.LGPL-3.txt; do
+    [ -s "$folder/$record" ] || { echo "no $record in $zip" >&2; exit 1; }
+done
 
 cd "$folder"
 wine dotwren.exe </dev/null >"$unpacked/output.txt" 2>&1 &

@@ -1,0 +1,7 @@
+#include "platform/quitonsignal.h"
+
+namespace dotwren {
+
+void quitOnTerminationSignals() {}
+
+} // namespace dotwren
