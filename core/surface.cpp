@@ -135,6 +135,8 @@ void Surface::fillClipped(const QRect &r, Color c)
         return;
     const QRgb rgb = toQRgb(c);
     if (m_raster.isNull()) {
+        if (!m_boxesShown.isNull())
+            fillRows(m_boxesShown, clipped, rgb);
         addBox(clipped, rgb);
         changed(clipped);
         return;
@@ -180,11 +182,18 @@ void Surface::addBox(const QRect &r, QRgb rgb)
         return;
     // Without the memory for a raster the list goes on growing: slower to
     // paint, but it shows the same.
-    QImage raster = rasterOfBoxes();
+    QImage raster = m_boxesShown.isNull() ? rasterOfBoxes() : std::exchange(m_boxesShown, QImage());
     if (raster.isNull())
         return;
     m_raster = std::move(raster);
     m_boxes = {};
+}
+
+void Surface::clearBoxes()
+{
+    m_boxes.clear();
+    if (!m_boxesShown.isNull())
+        m_boxesShown.fill(toQRgb(m_backColor));
 }
 
 QImage Surface::rasterOfBoxes() const
@@ -202,6 +211,8 @@ QImage Surface::raster() const
 {
     if (!m_raster.isNull() || m_size.isEmpty())
         return m_raster;
+    if (!m_boxesShown.isNull())
+        return m_boxesShown;
     return rasterOfBoxes();
 }
 
@@ -217,9 +228,19 @@ void Surface::draw(QPainter &p, QPoint origin, const QRect &exposed) const
     if (m_size.isEmpty())
         return;
     // Between whole device pixels a filled edge may round the other way than
-    // a scaled raster's; there the raster is made for the paint.
+    // a scaled raster's; there the raster is made for the paint. Partial
+    // paints come in runs, one a drag step, so the raster made for one is
+    // kept for the next: made anew each time, it would cost more than the
+    // paint.
     if (!onWholePixels(p)) {
-        p.drawImage(origin, rasterOfBoxes());
+        if (!m_boxesShown.isNull()) {
+            p.drawImage(origin, m_boxesShown);
+            return;
+        }
+        const QImage shown = rasterOfBoxes();
+        if (!exposed.contains(rect().translated(origin)))
+            m_boxesShown = shown;
+        p.drawImage(origin, shown);
         return;
     }
     const QRect area = exposed.translated(-origin) & rect();
@@ -258,7 +279,7 @@ void Surface::setBackColor(Color c)
 void Surface::clear()
 {
     if (m_raster.isNull())
-        m_boxes.clear();
+        clearBoxes();
     else
         paintBackground(m_raster, m_background);
     changed(rect());
@@ -303,7 +324,7 @@ bool Surface::placePicture(const QImage &picture)
     // raster of its own, which takes the place of the old one only when done.
     const bool cannotFail = picture.isNull() || picture.format() == QImage::Format_RGB32;
     if (m_raster.isNull() && picture.isNull()) {
-        m_boxes.clear();
+        clearBoxes();
     } else if (size == m_raster.size() && m_raster.isDetached() && cannotFail) {
         paintBackground(m_raster, picture);
     } else {
@@ -313,6 +334,7 @@ bool Surface::placePicture(const QImage &picture)
         paintBackground(raster, picture);
         m_raster = std::move(raster);
         m_boxes = {};
+        m_boxesShown = QImage();
     }
     m_size = size;
     m_background = picture;

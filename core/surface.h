@@ -98,7 +98,9 @@ public:
     bool hasRaster() const { return !m_raster.isNull(); }
     /// Draws the surface with its top left at `origin`, pixel for pixel as
     /// drawing raster() there would; only what lies within `exposed` (painter
-    /// coordinates) need be drawn.
+    /// coordinates) need be drawn. Between whole device pixels a surface of
+    /// boxes draws a raster made from them, which it keeps, and paints on
+    /// with the boxes, once a paint exposes only part of it.
     void draw(QPainter &p, QPoint origin, const QRect &exposed) const;
 
     /// `watcher` is told of every change from now on, after those added before it.
@@ -135,11 +137,15 @@ private:
     void paintBackground(QImage &raster, const QImage &picture) const;
     void fillClipped(const QRect &r, Color c);
     void addBox(const QRect &r, QRgb rgb);
+    void clearBoxes();
     QImage rasterOfBoxes() const;
 
     QSize m_size;
     QImage m_raster; ///< null while the drawings are the boxes
     std::vector<Box> m_boxes;
+    /// The boxes as a raster, for painting between whole device pixels; null
+    /// until a partial paint there, and always null beside m_raster.
+    mutable QImage m_boxesShown;
     QImage m_background;
     Color m_backColor;
     Sizing m_sizing;

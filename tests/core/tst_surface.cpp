@@ -137,6 +137,11 @@ private slots:
     void boxesShowAsARasterWould_data();
     void boxesShowAsARasterWould();
     void boxesWithoutMemoryForARasterGoOn();
+    void boxesKeepARasterForPartialPaintsBetweenPixels_data();
+    void boxesKeepARasterForPartialPaintsBetweenPixels();
+
+private:
+    void verifyBoxesShowAsARasterWould(const Changes &changes, bool keepsBoxes, bool shownFirst);
 };
 
 void TestSurface::standardColors_data()
@@ -604,6 +609,11 @@ void TestSurface::boxesShowAsARasterWould_data()
         s.clear();
         s.setPixel(1, 1, blue);
     }) << true;
+    QTest::newRow("no picture placed over a drawing") << Changes([=](Surface &s) {
+        s.fillBox(2, 2, 10, 10, red);
+        s.placePicture(QImage());
+        s.setPixel(3, 3, blue);
+    }) << true;
     QTest::newRow("a new back colour") << Changes([=](Surface &s) {
         s.fillBox(2, 2, 10, 10, red);
         s.setBackColor(blue);
@@ -627,15 +637,31 @@ void TestSurface::boxesShowAsARasterWould_data()
 }
 
 // A surface that keeps its drawings as boxes must read, give out and draw
-// exactly what one that keeps a raster does, the same drawings made on both.
+// exactly what one that keeps a raster does, the same drawings made on both;
+// also when a partial paint between whole device pixels came first, after
+// which the boxes keep a raster of themselves for such paints.
 void TestSurface::boxesShowAsARasterWould()
 {
     QFETCH(Changes, changes);
     QFETCH(bool, keepsBoxes);
+    for (const bool shownFirst : {false, true}) {
+        verifyBoxesShowAsARasterWould(changes, keepsBoxes, shownFirst);
+        if (QTest::currentTestFailed())
+            return;
+    }
+}
+
+void TestSurface::verifyBoxesShowAsARasterWould(const Changes &changes, bool keepsBoxes, bool shownFirst)
+{
     Surface boxes(QSize(32, 32), TransparentColor);
     QVERIFY(!boxes.hasRaster());
     const std::unique_ptr<Surface> raster = rasterTwin(boxes);
     QVERIFY(raster->hasRaster());
+    if (shownFirst) {
+        boxes.fillBox(4, 4, 6, 6, Black);
+        raster->fillBox(4, 4, 6, 6, Black);
+        drawn(boxes, 1.5, QPoint(1, 1), QRect(2, 2, 9, 7));
+    }
     changes(boxes);
     changes(*raster);
     QCOMPARE(boxes.hasRaster(), !keepsBoxes);
@@ -658,7 +684,8 @@ void TestSurface::boxesShowAsARasterWould()
           Painting{1.35, QPoint(1, 3), QRect(0, 0, 80, 80)}, Painting{1.5, QPoint(1, 1), QRect(5, 5, 17, 13)}}) {
         const QImage fromBoxes = drawn(boxes, p.scale, p.origin, p.exposed);
         if (fromBoxes != drawn(*raster, p.scale, p.origin, p.exposed))
-            QFAIL(qPrintable(QStringLiteral("drawn at scale %1, exposed %2,%3 %4x%5")
+            QFAIL(qPrintable(QStringLiteral("%1drawn at scale %2, exposed %3,%4 %5x%6")
+                                 .arg(shownFirst ? "shown at 1.5 first, " : "")
                                  .arg(p.scale)
                                  .arg(p.exposed.x())
                                  .arg(p.exposed.y())
@@ -697,6 +724,38 @@ void TestSurface::boxesWithoutMemoryForARasterGoOn()
     QCOMPARE(raster.pixel(4 * 998, 3 * 998), toQRgb(Black));
     QCOMPARE(raster.pixel(4095, 4095), toQRgb(red));
     QCOMPARE(raster.pixel(4095, 0), toQRgb(TransparentColor));
+}
+
+void TestSurface::boxesKeepARasterForPartialPaintsBetweenPixels_data()
+{
+    QTest::addColumn<qreal>("scale");
+    QTest::addColumn<QRect>("exposed");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("whole pixels, one cell") << qreal(1) << QRect(10, 10, 11, 11) << false;
+    QTest::newRow("twice as large, one cell") << qreal(2) << QRect(10, 10, 11, 11) << false;
+    QTest::newRow("one and a half, all of it") << qreal(1.5) << QRect(0, 0, 60, 60) << false;
+    QTest::newRow("one and a half, one cell") << qreal(1.5) << QRect(10, 10, 11, 11) << true;
+    QTest::newRow("one and a quarter, one row") << qreal(1.25) << QRect(0, 4, 60, 1) << true;
+}
+
+// The raster a paint between whole device pixels needs is made once for a
+// run of partial paints (a drag), not once a paint; for a whole paint, and on
+// whole pixels, the surface keeps its list alone. The same image given out
+// twice, with nothing drawn between, is the raster kept.
+void TestSurface::boxesKeepARasterForPartialPaintsBetweenPixels()
+{
+    QFETCH(qreal, scale);
+    QFETCH(QRect, exposed);
+    QFETCH(bool, kept);
+    Surface s(QSize(32, 32), TransparentColor);
+    s.fillBox(2, 2, 10, 10, rgbColor(255, 0, 0));
+    drawn(s, scale, QPoint(2, 2), exposed);
+    QVERIFY(!s.hasRaster());
+    QCOMPARE(s.raster().cacheKey() == s.raster().cacheKey(), kept);
+    // What it keeps, it keeps painted on.
+    s.setPixel(5, 5, Black);
+    QCOMPARE(s.raster().pixel(5, 5), toQRgb(Black));
+    QCOMPARE(s.raster().cacheKey() == s.raster().cacheKey(), kept);
 }
 
 QTEST_GUILESS_MAIN(TestSurface)

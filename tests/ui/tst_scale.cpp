@@ -28,14 +28,22 @@ void TestScale::canvasGridStaysUniform()
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     const Color red = rgbColor(255, 0, 0), blue = rgbColor(0, 0, 255);
-    for (int cy = 0; cy < 32; ++cy)
+    auto cellColour = [&](int cx, int cy) { return (cx + cy) % 2 ? red : blue; };
+    // Shown as it goes, as a drag shows it: many partial repaints, some while
+    // the canvas still keeps its drawing as boxes.
+    for (int cy = 0; cy < 32; ++cy) {
         for (int cx = 0; cx < 32; ++cx)
-            paintStep(w.state().image(), MouseButton::Left, QPointF(12 * cx + 5, 12 * cy + 5),
-                      (cx + cy) % 2 ? red : blue, rgbColor(0, 0, 0), BrushSize::Thin);
+            paintStep(w.state().image(), MouseButton::Left, QPointF(12 * cx + 5, 12 * cy + 5), cellColour(cx, cy),
+                      rgbColor(0, 0, 0), BrushSize::Thin);
+        QCoreApplication::processEvents();
+    }
 
     const QImage shot = w.PicEdit->grab().toImage().convertToFormat(QImage::Format_RGB32);
     const qreal f = w.PicEdit->devicePixelRatioF();
     QCOMPARE(shot.width(), qRound(388 * f));
+    for (int cy = 0; cy < 32; ++cy)
+        for (int cx = 0; cx < 32; ++cx)
+            QCOMPARE(shot.pixel(qRound((12 * cx + 8) * f), qRound((12 * cy + 8) * f)), toQRgb(cellColour(cx, cy)));
 
     // Inside the border only the three colours may appear: no smoothing.
     const QSet<QRgb> allowed{toQRgb(red), toQRgb(blue), toQRgb(TransparentColor)};
