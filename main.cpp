@@ -3,7 +3,6 @@
 #include "ui/applicationsetup.h"
 #include "ui/editor.h"
 #include "ui/fontwarmup.h"
-#include "ui/japanesefont.h"
 #include "ui/platformchoice.h"
 #include "ui/qttranslation.h"
 
@@ -32,7 +31,6 @@ int main(int argc, char *argv[])
     fonts.finish();
     // Before anything of this run is made, so a signal never leaves it behind.
     quitOnTerminationSignals();
-    useMappedFace(fonts.japaneseFace());
     prepareApplication(app);
     // The desktop ties the windows to the installed entry and its icon by this.
     QGuiApplication::setDesktopFileName(QString::fromLatin1(installlayout::desktopId));

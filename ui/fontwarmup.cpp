@@ -39,10 +39,7 @@ FontConfigWarmUp::FontConfigWarmUp()
     mallopt(M_ARENA_MAX, 1);
 #endif
     try {
-        m_thread = std::thread([this] {
-            readFontConfiguration();
-            m_japaneseFace = mapJapaneseFace();
-        });
+        m_thread = std::thread(readFontConfiguration);
     } catch (const std::system_error &) {
         // No thread to spare: Qt reads the configuration itself, as without this.
     }

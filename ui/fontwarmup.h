@@ -1,7 +1,5 @@
 #pragma once
 
-#include "ui/japanesefont.h"
-
 #include <thread>
 
 namespace dotwren {
@@ -11,7 +9,6 @@ namespace dotwren {
 /// ask for does not wait for it all: the configuration files take about as
 /// long to read as the rest of start-up before the window is drawn. Where
 /// there is no such configuration, or no thread to spare, it does nothing.
-/// The same thread maps the file of the Japanese face (mapJapaneseFace).
 class FontConfigWarmUp
 {
 public:
@@ -25,12 +22,8 @@ public:
     /// Qt does not read the same files again beside it.
     void finish();
 
-    /// What mapJapaneseFace() found; to be read after finish().
-    const MappedFace &japaneseFace() const { return m_japaneseFace; }
-
 private:
     std::thread m_thread;
-    MappedFace m_japaneseFace;
 };
 
 } // namespace dotwren

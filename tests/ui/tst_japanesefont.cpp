@@ -1,12 +1,7 @@
 #include "ui/japanesefont.h"
 
-#include <QFile>
 #include <QFontDatabase>
-#include <QImage>
-#include <QPainter>
 #include <QTest>
-
-#include <algorithm>
 
 using namespace dotwren;
 
@@ -17,7 +12,6 @@ private slots:
     void faceAmong_data();
     void faceAmong();
     void fontTakesThatFace();
-    void mappedFaceDrawsTheSame();
 };
 
 void TestJapaneseFont::faceAmong_data()
@@ -67,59 +61,6 @@ void TestJapaneseFont::fontTakesThatFace()
     const QFont font = proportionalJapaneseFont(9);
     QCOMPARE(font.family(), face);
     QCOMPARE(font.pointSize(), 9);
-}
-
-namespace {
-
-// Latin and Japanese glyphs at two sizes, smoothed, as the windows draw them.
-QImage sample(const QString &family)
-{
-    QImage image(480, 80, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::white);
-    QPainter p(&image);
-    p.setFont(QFont(family, 9));
-    p.drawText(4, 20, QStringLiteral("Dotwren 0123 Wgy") + QString::fromUtf8(" ドット絵の色を選ぶ"));
-    p.setFont(QFont(family, 14));
-    p.drawText(4, 60, QString::fromUtf8("保存しますか？ (Yes/No)"));
-    return image;
-}
-
-// Lengths of the ranges of this process's address space that map `file`.
-QList<qint64> mappingsOf(const QByteArray &file)
-{
-    QFile maps(QStringLiteral("/proc/self/maps"));
-    QList<qint64> lengths;
-    if (!maps.open(QIODevice::ReadOnly))
-        return lengths;
-    for (const QByteArray &line : maps.readAll().split('\n')) {
-        if (!line.endsWith(' ' + file))
-            continue;
-        const QList<QByteArray> range = line.left(line.indexOf(' ')).split('-');
-        lengths.append(range.at(1).toLongLong(nullptr, 16) - range.at(0).toLongLong(nullptr, 16));
-    }
-    return lengths;
-}
-
-} // namespace
-
-// The face drawn from the program's own mapping of its file draws what the
-// installed face does, to the pixel; and the file is then mapped in pieces
-// only, none of them the whole file as the font engine would map it.
-void TestJapaneseFont::mappedFaceDrawsTheSame()
-{
-    const MappedFace face = mapJapaneseFace();
-    if (face.data.isEmpty())
-        QSKIP("no Japanese face found through fontconfig here");
-    QCOMPARE(face.family, japaneseFaceAmong(QFontDatabase::families()));
-    const QImage installed = sample(face.family);
-    useMappedFace(face);
-    const QImage mapped = sample(face.family);
-    QCOMPARE(mapped, installed);
-    QVERIFY(mapped != sample(QStringLiteral("DejaVu Sans"))); // a sample that tells faces apart
-
-    const QList<qint64> pieces = mappingsOf(face.file);
-    QVERIFY2(pieces.size() > face.data.size() / (64 * 1024), qPrintable(QString::number(pieces.size())));
-    QVERIFY2(*std::max_element(pieces.begin(), pieces.end()) <= 64 * 1024, face.file.constData());
 }
 
 QTEST_MAIN(TestJapaneseFont)
