@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QtGui/qguiapplication_platform.h>
 
 #include <algorithm>
 
@@ -86,21 +87,47 @@ bool iconic(QWidget *window)
     return !state.empty() && state[0] == IconicState;
 }
 
-/// openbox passes over a request that comes while it is still busy with a
-/// window it has just mapped or focused: ask again until it has done it.
+/// Lets the window manager deal with all that reached the server before,
+/// then the program with what the manager sent it.
+bool settled()
+{
+    if (!x11test::windowManagerCaughtUp(Patience))
+        return false;
+    x11test::roundTrip(qApp->nativeInterface<QNativeInterface::QX11Application>()->connection());
+    QCoreApplication::processEvents();
+    return true;
+}
+
+/// openbox now and then passes over a request to minimise without a word,
+/// more often the busier the machine: once it has caught up with a request
+/// and not carried it out, the request is sent again.
 bool minimised(QWidget *window)
 {
-    for (int waited = 0; waited < Patience; waited += 500) {
-        minimise(window);
-        if (QTest::qWaitFor([window] { return iconic(window); }, 500))
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        if (!settled())
+            return false;
+        if (iconic(window))
             return true;
+        minimise(window);
     }
-    return false;
+    return settled() && iconic(window);
 }
 
 bool viewable(QWidget *window)
 {
     return Server().viewable(idOf(window));
+}
+
+/// What the server holds about a window's state, for a failure to show.
+QByteArray stateOf(QWidget *window)
+{
+    const Server s;
+    const std::vector<uint32_t> wmState = s.property(idOf(window), "WM_STATE");
+    return QStringLiteral("%1: WM_STATE %2, _NET_WM_STATE %3, %4")
+        .arg(window->objectName(), wmState.empty() ? QStringLiteral("none") : QString::number(wmState[0]),
+             atomNames(s, s.property(idOf(window), "_NET_WM_STATE")).join(u' '),
+             viewable(window) ? QStringLiteral("viewable") : QStringLiteral("not viewable"))
+        .toUtf8();
 }
 
 } // namespace
@@ -216,11 +243,11 @@ void TestTitleBar::minimisingHidesNoOtherWindow()
 {
     QFETCH(Which, which);
     QWidget *window = windowOf(*m_window, which);
-    QVERIFY(minimised(window));
+    QVERIFY2(minimised(window), stateOf(window).constData());
     QTRY_VERIFY_WITH_TIMEOUT(window->isMinimized(), Patience);
     QTRY_VERIFY_WITH_TIMEOUT(!viewable(window), Patience);
     // The window manager has had its say.
-    QTest::qWait(200);
+    QVERIFY(settled());
     for (Which other : {Which::Main, Which::Palette, Which::About})
         if (other != which)
             QVERIFY2(viewable(windowOf(*m_window, other)), QTest::currentDataTag());
