@@ -1,6 +1,7 @@
 // The title bars under a real window manager (DOTWREN_TEST_WM, openbox in
-// CI): what each window asks for, read back from the X server, and what
-// minimising one of them does to the others and how the program brings it back.
+// CI): what each window asks for, read back from the X server, what
+// minimising one of them does to the others and how the program brings it
+// back, and that the manager keeps the palette on top when asked.
 
 #include "support/scriptedprompts.h"
 #include "support/x11server.h"
@@ -12,6 +13,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -145,6 +147,7 @@ private slots:
     void hintsAskForTheButtons();
     void minimisingHidesNoOtherWindow_data();
     void minimisingHidesNoOtherWindow();
+    void alwaysOnTopIsCarriedOut();
 
 private:
     ScriptedPrompts m_prompts;
@@ -268,6 +271,24 @@ void TestTitleBar::minimisingHidesNoOtherWindow()
     QTRY_VERIFY_WITH_TIMEOUT(viewable(window), Patience);
     QTRY_VERIFY(!window->isMinimized());
     QCOMPARE(windowOf(*m_window, Which::About), m_window->frmAbout());
+}
+
+void TestTitleBar::alwaysOnTopIsCarriedOut()
+{
+    PaletteWindow *palette = m_window->frm256();
+    const Server s;
+    const auto above = [&] {
+        const std::vector<uint32_t> state = s.property(idOf(palette), "_NET_WM_STATE");
+        return std::find(state.begin(), state.end(), s.atom("_NET_WM_STATE_ABOVE")) != state.end();
+    };
+    for (bool checked : {true, false}) {
+        palette->ChkMae->click();
+        QCOMPARE(palette->ChkMae->isChecked(), checked);
+        // The manager writes the state it has given the window.
+        QTRY_COMPARE_WITH_TIMEOUT(above(), checked, Patience);
+        QVERIFY(settled());
+        QCOMPARE(above(), checked);
+    }
 }
 
 int main(int argc, char **argv)

@@ -1,7 +1,9 @@
 // The program in a Wayland session: on the platform the program chooses for
 // it (through Xwayland where weston offers one, else Wayland itself), its
 // windows map, and asking any of them to fill the screen, as the title bar Qt
-// draws on Wayland does, leaves it running at its own size. Run by
+// draws on Wayland does, leaves it running at its own size. What the session
+// does with the windows' placement and with 常に手前に表示 is measured and
+// held against the session table of the README. Run by
 // tests/support/ownwayland.sh, which starts weston for it.
 
 #include "support/scriptedprompts.h"
@@ -15,10 +17,19 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QFile>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWindow>
+
+#include <algorithm>
+#include <optional>
+
+#ifdef DOTWREN_HAVE_XCB
+#include "support/x11server.h"
+#endif
 
 using namespace dotwren;
 
@@ -39,6 +50,71 @@ QWidget *windowOf(MainWindow &w, Which which)
     return nullptr;
 }
 
+bool onXwayland()
+{
+    return QGuiApplication::platformName() == QLatin1String("xcb");
+}
+
+/// The cells of the README's session table in the row whose first cell is `session`.
+QStringList readmeRow(const QString &session)
+{
+    QFile readme(QStringLiteral("README.md"));
+    if (!readme.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    const QString prefix = QStringLiteral("| ") + session + QStringLiteral(" |");
+    while (!readme.atEnd()) {
+        const QString line = QString::fromUtf8(readme.readLine()).trimmed();
+        if (!line.startsWith(prefix))
+            continue;
+        QStringList cells = line.split(u'|');
+        cells.removeFirst();
+        cells.removeLast();
+        for (QString &cell : cells)
+            cell = cell.trimmed();
+        return cells;
+    }
+    return {};
+}
+
+/// What a cell of the table says: yes or no, before any explanation.
+std::optional<bool> yesOrNo(const QString &cell)
+{
+    if (cell.startsWith(QLatin1String("yes")))
+        return true;
+    if (cell.startsWith(QLatin1String("no")))
+        return false;
+    return std::nullopt;
+}
+
+#ifdef DOTWREN_HAVE_XCB
+/// The frame of an X11 window on the screen, as the X server has it.
+QRect serverFrame(QWidget *window)
+{
+    x11test::Server s;
+    const auto id = xcb_window_t(window->winId());
+    xcb_get_geometry_reply_t *geometry = xcb_get_geometry_reply(s.c, xcb_get_geometry(s.c, id), nullptr);
+    xcb_translate_coordinates_reply_t *origin = xcb_translate_coordinates_reply(
+        s.c, xcb_translate_coordinates(s.c, id, s.root(), 0, 0), nullptr);
+    QRect frame;
+    if (geometry && origin)
+        frame = QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
+    std::free(geometry);
+    std::free(origin);
+    // Left, right, top, bottom.
+    const std::vector<uint32_t> extents = s.property(id, "_NET_FRAME_EXTENTS");
+    if (extents.size() == 4)
+        frame.adjust(-int(extents[0]), -int(extents[2]), int(extents[1]), int(extents[3]));
+    return frame;
+}
+
+bool stateHolds(QWidget *window, const char *name)
+{
+    x11test::Server s;
+    const std::vector<uint32_t> atoms = s.property(xcb_window_t(window->winId()), "_NET_WM_STATE");
+    return std::find(atoms.begin(), atoms.end(), s.atom(name)) != atoms.end();
+}
+#endif
+
 } // namespace
 
 Q_DECLARE_METATYPE(Which)
@@ -56,6 +132,7 @@ private slots:
     void fillingTheScreenIsRefused_data();
     void fillingTheScreenIsRefused();
     void alwaysOnTopLeavesTheWindowAlone();
+    void sessionDoesWhatTheReadmeSays();
 
 private:
     ScriptedPrompts m_prompts;
@@ -155,6 +232,53 @@ void TestWayland::alwaysOnTopLeavesTheWindowAlone()
     QCOMPARE(palette->windowHandle(), handle);
     QVERIFY(palette->isVisible());
     QVERIFY(handle->isExposed());
+}
+
+void TestWayland::sessionDoesWhatTheReadmeSays()
+{
+    // Columns: the session, whether the main and About windows open centred,
+    // whether 常に手前に表示 keeps the palette above other windows, the title bars.
+    const QString session = onXwayland() ? QStringLiteral("weston's Xwayland") : QStringLiteral("Wayland (weston)");
+    const QStringList row = readmeRow(session);
+    QVERIFY2(row.size() == 4, qPrintable(QStringLiteral("README.md: no session row for ") + session));
+    const std::optional<bool> centredSaid = yesOrNo(row[1]), onTopSaid = yesOrNo(row[2]);
+    QVERIFY2(centredSaid && onTopSaid, qPrintable(row.join(QStringLiteral(" | "))));
+
+    PaletteWindow *palette = m_window->frm256();
+    AboutWindow *about = m_window->frmAbout();
+    for (QWidget *window :
+         {static_cast<QWidget *>(m_window), static_cast<QWidget *>(palette), static_cast<QWidget *>(about)})
+        QVERIFY(QTest::qWaitForWindowExposed(window, Patience));
+    palette->ChkMae->click();
+    QVERIFY(palette->ChkMae->isChecked());
+    if (!onXwayland()) {
+        // Wayland tells a program neither where its windows are nor lets it
+        // place them or keep them on top: the row can only say no.
+        QCOMPARE(*centredSaid, false);
+        QCOMPARE(*onTopSaid, false);
+        return;
+    }
+#ifdef DOTWREN_HAVE_XCB
+    // The compositor has had the program's requests once a round trip
+    // through its X server has come back, and has acted on them once it has
+    // answered a request of its own kind (x11test::windowManagerCaughtUp).
+    QVERIFY(x11test::windowManagerCaughtUp(Patience));
+    const QRect screen = m_window->screen()->geometry();
+    for (QWidget *window : {static_cast<QWidget *>(m_window), static_cast<QWidget *>(about)}) {
+        const QRect frame = serverFrame(window);
+        const QPoint twice = (frame.topLeft() + frame.bottomRight()) - (screen.topLeft() + screen.bottomRight());
+        const bool centred = qAbs(twice.x()) <= 1 && qAbs(twice.y()) <= 1;
+        QVERIFY2(centred == *centredSaid,
+                 qPrintable(QStringLiteral("%1 at %2,%3 %4x%5; README: %6")
+                                .arg(window->objectName())
+                                .arg(frame.x())
+                                .arg(frame.y())
+                                .arg(frame.width())
+                                .arg(frame.height())
+                                .arg(row[1])));
+    }
+    QVERIFY2(stateHolds(palette, "_NET_WM_STATE_ABOVE") == *onTopSaid, qPrintable(row[2]));
+#endif
 }
 
 int main(int argc, char **argv)
