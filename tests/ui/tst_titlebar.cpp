@@ -80,7 +80,9 @@ void minimise(QWidget *window)
     event.data.data32[0] = IconicState;
     xcb_send_event(s.c, 0, s.root(), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char *>(&event));
-    xcb_flush(s.c);
+    // A request written just before the connection closes may be dropped
+    // with it: the server is to have carried it out first.
+    x11test::roundTrip(s.c);
 }
 
 bool iconic(QWidget *window)
@@ -100,18 +102,12 @@ bool settled()
     return true;
 }
 
-/// openbox now and then passes over a request to minimise without a word,
-/// more often the busier the machine: once it has caught up with a request
-/// and not carried it out, the request is sent again.
+/// Once the manager has caught up after the request, it has carried it out.
 bool minimised(QWidget *window)
 {
-    for (int attempt = 0; attempt < 20; ++attempt) {
-        if (!settled())
-            return false;
-        if (iconic(window))
-            return true;
-        minimise(window);
-    }
+    if (!settled())
+        return false;
+    minimise(window);
     return settled() && iconic(window);
 }
 
