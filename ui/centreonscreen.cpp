@@ -67,7 +67,8 @@ protected:
         switch (event->type()) {
         case QEvent::Move:
         case QEvent::Resize:
-        case QEvent::Expose: check(static_cast<QWindow *>(watched)); break;
+        case QEvent::Expose:
+        case QEvent::WindowStateChange: check(static_cast<QWindow *>(watched)); break;
         case QEvent::Hide: stop(static_cast<QWindow *>(watched)); break;
         default: break;
         }
@@ -79,6 +80,11 @@ private:
     {
         if (m_done)
             return;
+        // Maximised, full screen or minimised, it is the desktop's to place.
+        if (handle->windowStates() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)) {
+            stop(handle);
+            return;
+        }
         const QMargins margins = frameMarginsOf(m_window);
         const QSize size = settledSize(m_window);
         if (margins != m_centring.margins || size != m_centring.size) {

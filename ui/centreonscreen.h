@@ -14,7 +14,8 @@ namespace dotwren {
 /// the window is mapped, and a slow machine may hand the window its size
 /// late: until the window system has confirmed where the window is and it is
 /// on the screen, the window is centred again whenever its frame or its size
-/// turns out to be another. A move alone is never undone.
+/// turns out to be another. A move alone is never undone, and a window that
+/// is maximised, full screen, minimised or hidden is left where it is.
 void centreOnScreen(QWidget *window, QScreen *screen = nullptr);
 
 /// Where the top-left corner of a frame of `frame` goes on `area`: centred,
