@@ -23,6 +23,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QWindow>
+#include <QtGui/qguiapplication_platform.h>
 
 #include <algorithm>
 #include <optional>
@@ -115,6 +116,56 @@ bool stateHolds(QWidget *window, const char *name)
 }
 #endif
 
+/// Counts the frames Qt is asked to draw for a window.
+class FrameCounter : public QObject
+{
+public:
+    explicit FrameCounter(QWindow *window)
+        : m_window(window)
+    {
+        window->installEventFilter(this);
+    }
+    ~FrameCounter() override { m_window->removeEventFilter(this); }
+    int frames = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::UpdateRequest)
+            ++frames;
+        return false;
+    }
+
+private:
+    QWindow *m_window;
+};
+
+/// Returns once the session has dealt with what the program sent it before.
+/// Through Xwayland weston's window manager answers a window of the test's
+/// own (x11test::windowManagerCaughtUp). On Wayland a window that has drawn
+/// a frame is let draw the next only once the compositor has shown the first,
+/// after whatever the program sent before it.
+bool sessionCaughtUp(QWidget *window)
+{
+#ifdef DOTWREN_HAVE_XCB
+    if (onXwayland()) {
+        if (!x11test::windowManagerCaughtUp(Patience))
+            return false;
+        x11test::roundTrip(qApp->nativeInterface<QNativeInterface::QX11Application>()->connection());
+        QCoreApplication::processEvents();
+        return true;
+    }
+#endif
+    QWindow *handle = window->windowHandle();
+    FrameCounter counter(handle);
+    handle->requestUpdate();
+    if (!QTest::qWaitFor([&] { return counter.frames >= 1; }, Patience))
+        return false;
+    window->repaint();
+    handle->requestUpdate();
+    return QTest::qWaitFor([&] { return counter.frames >= 2; }, Patience);
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Which)
@@ -204,7 +255,8 @@ void TestWayland::fillingTheScreenIsRefused()
     // windows whatever their size hints say).
     QTRY_VERIFY_WITH_TIMEOUT(!(handle->windowStates() & state), Patience);
     QTRY_COMPARE_WITH_TIMEOUT(handle->size(), size, Patience);
-    QTest::qWait(300);
+    // Nothing more is on its way.
+    QVERIFY(sessionCaughtUp(window));
     QCOMPARE(handle->windowStates() & state, Qt::WindowStates());
     QCOMPARE(window->size(), size);
     QCOMPARE(handle->maximumSize(), size);
@@ -225,7 +277,7 @@ void TestWayland::alwaysOnTopLeavesTheWindowAlone()
     QSignalSpy remapped(handle, &QWindow::visibleChanged);
     palette->ChkMae->click();
     QVERIFY(palette->ChkMae->isChecked());
-    QTest::qWait(200);
+    QVERIFY(sessionCaughtUp(palette));
     // Not taken down and mapped anew, where the compositor would place it
     // afresh; and still there.
     QCOMPARE(remapped.count(), 0);
