@@ -6,6 +6,10 @@
 
 #include <xcb/xcb.h>
 
+#include <poll.h>
+
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -96,6 +100,67 @@ inline bool windowManagerFramesWindows(int probes)
             return true;
     }
     return false;
+}
+
+/// Returns once the server has carried out every request sent before on `c`.
+inline void roundTrip(xcb_connection_t *c)
+{
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+}
+
+/// Returns once the window manager has dealt with everything the server had
+/// for it before: a manager handles its requests in turn. One that answers a
+/// request for the extents of a frame (openbox) is asked that, with nothing
+/// shown; another (weston's) is shown a window of ours, which it answers by
+/// setting the window's state. A round trip to the server where no manager
+/// runs. False when no answer came within `timeoutMs`.
+inline bool windowManagerCaughtUp(int timeoutMs = 20000)
+{
+    Server s;
+    const std::vector<uint32_t> supported = s.property(s.root(), "_NET_SUPPORTED");
+    const xcb_atom_t request = s.atom("_NET_REQUEST_FRAME_EXTENTS");
+    const bool askExtents = std::find(supported.begin(), supported.end(), request) != supported.end();
+    const xcb_atom_t answer = s.atom(askExtents ? "_NET_FRAME_EXTENTS" : "WM_STATE");
+    const xcb_window_t probe = xcb_generate_id(s.c);
+    const uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_create_window(s.c, XCB_COPY_FROM_PARENT, probe, s.root(), 0, 0, 10, 10, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &events);
+    bool answered = s.property(s.root(), "_NET_SUPPORTING_WM_CHECK").empty();
+    if (!answered) {
+        if (askExtents) {
+            xcb_client_message_event_t message{};
+            message.response_type = XCB_CLIENT_MESSAGE;
+            message.format = 32;
+            message.window = probe;
+            message.type = request;
+            xcb_send_event(s.c, 0, s.root(), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                           reinterpret_cast<const char *>(&message));
+        } else {
+            xcb_map_window(s.c, probe);
+        }
+        xcb_flush(s.c);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (!answered) {
+            xcb_generic_event_t *event = xcb_poll_for_event(s.c);
+            if (!event) {
+                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    deadline - std::chrono::steady_clock::now());
+                if (left.count() <= 0 || xcb_connection_has_error(s.c))
+                    break;
+                pollfd fd{xcb_get_file_descriptor(s.c), POLLIN, 0};
+                poll(&fd, 1, int(left.count()));
+                continue;
+            }
+            if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
+                const auto *notify = reinterpret_cast<const xcb_property_notify_event_t *>(event);
+                answered = notify->window == probe && notify->atom == answer;
+            }
+            std::free(event);
+        }
+    }
+    xcb_destroy_window(s.c, probe);
+    roundTrip(s.c);
+    return answered;
 }
 
 /// The window manager a test runs under, started before Qt connects (Qt

@@ -1,6 +1,7 @@
 // The title bars under a real window manager (DOTWREN_TEST_WM, openbox in
-// CI): what each window asks for, read back from the X server, and what
-// minimising one of them does to the others and how the program brings it back.
+// CI): what each window asks for, read back from the X server, what
+// minimising one of them does to the others and how the program brings it
+// back, and that the manager keeps the palette on top when asked.
 
 #include "support/scriptedprompts.h"
 #include "support/x11server.h"
@@ -12,9 +13,11 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QtGui/qguiapplication_platform.h>
 
 #include <algorithm>
 
@@ -77,7 +80,9 @@ void minimise(QWidget *window)
     event.data.data32[0] = IconicState;
     xcb_send_event(s.c, 0, s.root(), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char *>(&event));
-    xcb_flush(s.c);
+    // A request written just before the connection closes may be dropped
+    // with it: the server is to have carried it out first.
+    x11test::roundTrip(s.c);
 }
 
 bool iconic(QWidget *window)
@@ -86,21 +91,41 @@ bool iconic(QWidget *window)
     return !state.empty() && state[0] == IconicState;
 }
 
-/// openbox passes over a request that comes while it is still busy with a
-/// window it has just mapped or focused: ask again until it has done it.
+/// Lets the window manager deal with all that reached the server before,
+/// then the program with what the manager sent it.
+bool settled()
+{
+    if (!x11test::windowManagerCaughtUp(Patience))
+        return false;
+    x11test::roundTrip(qApp->nativeInterface<QNativeInterface::QX11Application>()->connection());
+    QCoreApplication::processEvents();
+    return true;
+}
+
+/// Once the manager has caught up after the request, it has carried it out.
 bool minimised(QWidget *window)
 {
-    for (int waited = 0; waited < Patience; waited += 500) {
-        minimise(window);
-        if (QTest::qWaitFor([window] { return iconic(window); }, 500))
-            return true;
-    }
-    return false;
+    if (!settled())
+        return false;
+    minimise(window);
+    return settled() && iconic(window);
 }
 
 bool viewable(QWidget *window)
 {
     return Server().viewable(idOf(window));
+}
+
+/// What the server holds about a window's state, for a failure to show.
+QByteArray stateOf(QWidget *window)
+{
+    const Server s;
+    const std::vector<uint32_t> wmState = s.property(idOf(window), "WM_STATE");
+    return QStringLiteral("%1: WM_STATE %2, _NET_WM_STATE %3, %4")
+        .arg(window->objectName(), wmState.empty() ? QStringLiteral("none") : QString::number(wmState[0]),
+             atomNames(s, s.property(idOf(window), "_NET_WM_STATE")).join(u' '),
+             viewable(window) ? QStringLiteral("viewable") : QStringLiteral("not viewable"))
+        .toUtf8();
 }
 
 } // namespace
@@ -118,6 +143,7 @@ private slots:
     void hintsAskForTheButtons();
     void minimisingHidesNoOtherWindow_data();
     void minimisingHidesNoOtherWindow();
+    void alwaysOnTopIsCarriedOut();
 
 private:
     ScriptedPrompts m_prompts;
@@ -216,11 +242,11 @@ void TestTitleBar::minimisingHidesNoOtherWindow()
 {
     QFETCH(Which, which);
     QWidget *window = windowOf(*m_window, which);
-    QVERIFY(minimised(window));
+    QVERIFY2(minimised(window), stateOf(window).constData());
     QTRY_VERIFY_WITH_TIMEOUT(window->isMinimized(), Patience);
     QTRY_VERIFY_WITH_TIMEOUT(!viewable(window), Patience);
     // The window manager has had its say.
-    QTest::qWait(200);
+    QVERIFY(settled());
     for (Which other : {Which::Main, Which::Palette, Which::About})
         if (other != which)
             QVERIFY2(viewable(windowOf(*m_window, other)), QTest::currentDataTag());
@@ -241,6 +267,24 @@ void TestTitleBar::minimisingHidesNoOtherWindow()
     QTRY_VERIFY_WITH_TIMEOUT(viewable(window), Patience);
     QTRY_VERIFY(!window->isMinimized());
     QCOMPARE(windowOf(*m_window, Which::About), m_window->frmAbout());
+}
+
+void TestTitleBar::alwaysOnTopIsCarriedOut()
+{
+    PaletteWindow *palette = m_window->frm256();
+    const Server s;
+    const auto above = [&] {
+        const std::vector<uint32_t> state = s.property(idOf(palette), "_NET_WM_STATE");
+        return std::find(state.begin(), state.end(), s.atom("_NET_WM_STATE_ABOVE")) != state.end();
+    };
+    for (bool checked : {true, false}) {
+        palette->ChkMae->click();
+        QCOMPARE(palette->ChkMae->isChecked(), checked);
+        // The manager writes the state it has given the window.
+        QTRY_COMPARE_WITH_TIMEOUT(above(), checked, Patience);
+        QVERIFY(settled());
+        QCOMPARE(above(), checked);
+    }
 }
 
 int main(int argc, char **argv)

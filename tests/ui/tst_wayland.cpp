@@ -1,7 +1,9 @@
 // The program in a Wayland session: on the platform the program chooses for
 // it (through Xwayland where weston offers one, else Wayland itself), its
 // windows map, and asking any of them to fill the screen, as the title bar Qt
-// draws on Wayland does, leaves it running at its own size. Run by
+// draws on Wayland does, leaves it running at its own size. What the session
+// does with the windows' placement and with 常に手前に表示 is measured and
+// held against the session table of the README. Run by
 // tests/support/ownwayland.sh, which starts weston for it.
 
 #include "support/scriptedprompts.h"
@@ -15,10 +17,20 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QFile>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWindow>
+#include <QtGui/qguiapplication_platform.h>
+
+#include <algorithm>
+#include <optional>
+
+#ifdef DOTWREN_HAVE_XCB
+#include "support/x11server.h"
+#endif
 
 using namespace dotwren;
 
@@ -39,6 +51,121 @@ QWidget *windowOf(MainWindow &w, Which which)
     return nullptr;
 }
 
+bool onXwayland()
+{
+    return QGuiApplication::platformName() == QLatin1String("xcb");
+}
+
+/// The cells of the README's session table in the row whose first cell is `session`.
+QStringList readmeRow(const QString &session)
+{
+    QFile readme(QStringLiteral("README.md"));
+    if (!readme.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    const QString prefix = QStringLiteral("| ") + session + QStringLiteral(" |");
+    while (!readme.atEnd()) {
+        const QString line = QString::fromUtf8(readme.readLine()).trimmed();
+        if (!line.startsWith(prefix))
+            continue;
+        QStringList cells = line.split(u'|');
+        cells.removeFirst();
+        cells.removeLast();
+        for (QString &cell : cells)
+            cell = cell.trimmed();
+        return cells;
+    }
+    return {};
+}
+
+/// What a cell of the table says: yes or no, before any explanation.
+std::optional<bool> yesOrNo(const QString &cell)
+{
+    if (cell.startsWith(QLatin1String("yes")))
+        return true;
+    if (cell.startsWith(QLatin1String("no")))
+        return false;
+    return std::nullopt;
+}
+
+#ifdef DOTWREN_HAVE_XCB
+/// The frame of an X11 window on the screen, as the X server has it.
+QRect serverFrame(QWidget *window)
+{
+    x11test::Server s;
+    const auto id = xcb_window_t(window->winId());
+    xcb_get_geometry_reply_t *geometry = xcb_get_geometry_reply(s.c, xcb_get_geometry(s.c, id), nullptr);
+    xcb_translate_coordinates_reply_t *origin = xcb_translate_coordinates_reply(
+        s.c, xcb_translate_coordinates(s.c, id, s.root(), 0, 0), nullptr);
+    QRect frame;
+    if (geometry && origin)
+        frame = QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
+    std::free(geometry);
+    std::free(origin);
+    // Left, right, top, bottom.
+    const std::vector<uint32_t> extents = s.property(id, "_NET_FRAME_EXTENTS");
+    if (extents.size() == 4)
+        frame.adjust(-int(extents[0]), -int(extents[2]), int(extents[1]), int(extents[3]));
+    return frame;
+}
+
+bool stateHolds(QWidget *window, const char *name)
+{
+    x11test::Server s;
+    const std::vector<uint32_t> atoms = s.property(xcb_window_t(window->winId()), "_NET_WM_STATE");
+    return std::find(atoms.begin(), atoms.end(), s.atom(name)) != atoms.end();
+}
+#endif
+
+/// Counts the frames Qt is asked to draw for a window.
+class FrameCounter : public QObject
+{
+public:
+    explicit FrameCounter(QWindow *window)
+        : m_window(window)
+    {
+        window->installEventFilter(this);
+    }
+    ~FrameCounter() override { m_window->removeEventFilter(this); }
+    int frames = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::UpdateRequest)
+            ++frames;
+        return false;
+    }
+
+private:
+    QWindow *m_window;
+};
+
+/// Returns once the session has dealt with what the program sent it before.
+/// Through Xwayland weston's window manager answers a window of the test's
+/// own (x11test::windowManagerCaughtUp). On Wayland a window that has drawn
+/// a frame is let draw the next only once the compositor has shown the first,
+/// after whatever the program sent before it.
+bool sessionCaughtUp(QWidget *window)
+{
+#ifdef DOTWREN_HAVE_XCB
+    if (onXwayland()) {
+        if (!x11test::windowManagerCaughtUp(Patience))
+            return false;
+        x11test::roundTrip(qApp->nativeInterface<QNativeInterface::QX11Application>()->connection());
+        QCoreApplication::processEvents();
+        return true;
+    }
+#endif
+    QWindow *handle = window->windowHandle();
+    FrameCounter counter(handle);
+    handle->requestUpdate();
+    if (!QTest::qWaitFor([&] { return counter.frames >= 1; }, Patience))
+        return false;
+    window->repaint();
+    handle->requestUpdate();
+    return QTest::qWaitFor([&] { return counter.frames >= 2; }, Patience);
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Which)
@@ -56,6 +183,7 @@ private slots:
     void fillingTheScreenIsRefused_data();
     void fillingTheScreenIsRefused();
     void alwaysOnTopLeavesTheWindowAlone();
+    void sessionDoesWhatTheReadmeSays();
 
 private:
     ScriptedPrompts m_prompts;
@@ -127,7 +255,8 @@ void TestWayland::fillingTheScreenIsRefused()
     // windows whatever their size hints say).
     QTRY_VERIFY_WITH_TIMEOUT(!(handle->windowStates() & state), Patience);
     QTRY_COMPARE_WITH_TIMEOUT(handle->size(), size, Patience);
-    QTest::qWait(300);
+    // Nothing more is on its way.
+    QVERIFY(sessionCaughtUp(window));
     QCOMPARE(handle->windowStates() & state, Qt::WindowStates());
     QCOMPARE(window->size(), size);
     QCOMPARE(handle->maximumSize(), size);
@@ -148,13 +277,60 @@ void TestWayland::alwaysOnTopLeavesTheWindowAlone()
     QSignalSpy remapped(handle, &QWindow::visibleChanged);
     palette->ChkMae->click();
     QVERIFY(palette->ChkMae->isChecked());
-    QTest::qWait(200);
+    QVERIFY(sessionCaughtUp(palette));
     // Not taken down and mapped anew, where the compositor would place it
     // afresh; and still there.
     QCOMPARE(remapped.count(), 0);
     QCOMPARE(palette->windowHandle(), handle);
     QVERIFY(palette->isVisible());
     QVERIFY(handle->isExposed());
+}
+
+void TestWayland::sessionDoesWhatTheReadmeSays()
+{
+    // Columns: the session, whether the main and About windows open centred,
+    // whether 常に手前に表示 keeps the palette above other windows, the title bars.
+    const QString session = onXwayland() ? QStringLiteral("weston's Xwayland") : QStringLiteral("Wayland (weston)");
+    const QStringList row = readmeRow(session);
+    QVERIFY2(row.size() == 4, qPrintable(QStringLiteral("README.md: no session row for ") + session));
+    const std::optional<bool> centredSaid = yesOrNo(row[1]), onTopSaid = yesOrNo(row[2]);
+    QVERIFY2(centredSaid && onTopSaid, qPrintable(row.join(QStringLiteral(" | "))));
+
+    PaletteWindow *palette = m_window->frm256();
+    AboutWindow *about = m_window->frmAbout();
+    for (QWidget *window :
+         {static_cast<QWidget *>(m_window), static_cast<QWidget *>(palette), static_cast<QWidget *>(about)})
+        QVERIFY(QTest::qWaitForWindowExposed(window, Patience));
+    palette->ChkMae->click();
+    QVERIFY(palette->ChkMae->isChecked());
+    if (!onXwayland()) {
+        // Wayland tells a program neither where its windows are nor lets it
+        // place them or keep them on top: the row can only say no.
+        QCOMPARE(*centredSaid, false);
+        QCOMPARE(*onTopSaid, false);
+        return;
+    }
+#ifdef DOTWREN_HAVE_XCB
+    // The compositor has had the program's requests once a round trip
+    // through its X server has come back, and has acted on them once it has
+    // answered a request of its own kind (x11test::windowManagerCaughtUp).
+    QVERIFY(x11test::windowManagerCaughtUp(Patience));
+    const QRect screen = m_window->screen()->geometry();
+    for (QWidget *window : {static_cast<QWidget *>(m_window), static_cast<QWidget *>(about)}) {
+        const QRect frame = serverFrame(window);
+        const QPoint twice = (frame.topLeft() + frame.bottomRight()) - (screen.topLeft() + screen.bottomRight());
+        const bool centred = qAbs(twice.x()) <= 1 && qAbs(twice.y()) <= 1;
+        QVERIFY2(centred == *centredSaid,
+                 qPrintable(QStringLiteral("%1 at %2,%3 %4x%5; README: %6")
+                                .arg(window->objectName())
+                                .arg(frame.x())
+                                .arg(frame.y())
+                                .arg(frame.width())
+                                .arg(frame.height())
+                                .arg(row[1])));
+    }
+    QVERIFY2(stateHolds(palette, "_NET_WM_STATE_ABOVE") == *onTopSaid, qPrintable(row[2]));
+#endif
 }
 
 int main(int argc, char **argv)
