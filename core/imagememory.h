@@ -11,4 +11,8 @@ namespace dotwren {
 /// a time costs about twice what copying a picture into it does.
 QImage zeroedImage(QSize size, QImage::Format format);
 
+/// As zeroedImage(), for a decoder that writes every byte of it before
+/// anyone sees it (or drops it): a small one is not zeroed first.
+QImage unzeroedImage(QSize size, QImage::Format format);
+
 } // namespace dotwren

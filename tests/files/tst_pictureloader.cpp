@@ -78,6 +78,54 @@ QByteArray withU32(QByteArray bytes, int at, quint32 value)
     return bytes;
 }
 
+// An uncompressed 24- or 32-bit bitmap of `image` under an info header of
+// `infoSize` bytes, its rows `gap` bytes after the headers; a 32-bit one
+// carries a fourth byte that varies from pixel to pixel.
+QByteArray directBitmap(const QImage &image, int bitCount, bool topDown, int infoSize = 40, int gap = 0)
+{
+    const int w = image.width(), h = image.height();
+    const int row = (w * bitCount + 31) / 32 * 4;
+    const int offset = 14 + infoSize + gap;
+    QByteArray out("BM");
+    put32(out, quint32(offset + row * h));
+    put32(out, 0);
+    put32(out, quint32(offset));
+    put32(out, quint32(infoSize));
+    put32(out, quint32(w));
+    put32(out, quint32(topDown ? -h : h));
+    put16(out, 1);
+    put16(out, quint16(bitCount));
+    put32(out, 0);
+    put32(out, quint32(row * h));
+    out.append(infoSize - 24, '\0');
+    out.append(gap, '\x77');
+    for (int r = 0; r < h; ++r) {
+        const int y = topDown ? r : h - 1 - r;
+        QByteArray line;
+        for (int x = 0; x < w; ++x) {
+            const QRgb p = image.pixel(x, y);
+            line.append(char(qBlue(p))).append(char(qGreen(p))).append(char(qRed(p)));
+            if (bitCount == 32)
+                line.append(char((x * 37 + y * 11) & 0xFF));
+        }
+        out.append(line).append(row - line.size(), '\x5a');
+    }
+    return out;
+}
+
+// What Dotwren makes of Qt's picture: alpha below 128 transparent, the rest
+// opaque.
+QImage asLoadedFromQt(const QByteArray &bytes, const char *format)
+{
+    QImage image = QImage::fromData(bytes, format).convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            image.setPixel(x, y, qAlpha(p) < 128 ? Grey : p | 0xFF000000u);
+        }
+    return image.convertToFormat(QImage::Format_RGB32);
+}
+
 // A progressive JPEG by Qt's writer, its last scan repeated until it has
 // `scans` of them. The repeats only refine what is there.
 QByteArray progressiveJpeg(int scans)
@@ -252,6 +300,8 @@ private slots:
 
     void readsPictures_data();
     void readsPictures();
+    void bitmapsAsQtReadsThem_data();
+    void bitmapsAsQtReadsThem();
     void choosesAnIconImage_data();
     void choosesAnIconImage();
     void refusesBadInput_data();
@@ -376,6 +426,46 @@ void TestPictureLoader::readsPictures()
     QCOMPARE(loaded.picture.format(), QImage::Format_RGB32);
     QCOMPARE(loaded.picture.size(), expected.size());
     QCOMPARE(loaded.picture, expected.convertToFormat(QImage::Format_RGB32));
+}
+
+void TestPictureLoader::bitmapsAsQtReadsThem_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("name");
+
+    // Widths 1 to 5 give every padding a row can have.
+    for (const int bits : {24, 32})
+        for (const bool topDown : {false, true})
+            for (const int w : {1, 2, 3, 4, 5, 301})
+                QTest::addRow("%d bits, %d wide, %s", bits, w, topDown ? "top-down" : "bottom-up")
+                    << directBitmap(patternImage(w, 3), bits, topDown) << "direct.bmp";
+    for (const int bits : {24, 32}) {
+        for (const int infoSize : {108, 124})
+            QTest::addRow("%d bits, %d-byte header", bits, infoSize)
+                << directBitmap(patternImage(9, 4), bits, false, infoSize) << "newer.bmp";
+        QTest::addRow("%d bits, rows after a gap", bits)
+            << directBitmap(patternImage(9, 4), bits, true, 40, 10) << "gap.bmp";
+        QTest::addRow("%d bits, no file header, named .dib", bits)
+            << directBitmap(patternImage(6, 5), bits, false).mid(14) << "headerless.dib";
+        // Bands of rows are read one after another.
+        QTest::addRow("%d bits, 700 x 300", bits) << directBitmap(patternImage(700, 300), bits, false) << "tall.bmp";
+    }
+}
+
+// The rows read straight into the picture give Qt's pixels, every one of
+// them written (two reads over differently scribbled heaps agree).
+void TestPictureLoader::bitmapsAsQtReadsThem()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, name);
+
+    const QString path = m_dir.filePath(name);
+    QVERIFY(writeBytes(path, bytes));
+    const LoadedPicture loaded = loadTwice(path);
+    QVERIFY2(loaded, qPrintable(loaded.reason));
+    const QImage expected = asLoadedFromQt(bytes, name.endsWith(QLatin1String(".dib")) ? "dib" : "bmp");
+    QVERIFY(!expected.isNull());
+    QCOMPARE(loaded.picture, expected);
 }
 
 void TestPictureLoader::choosesAnIconImage_data()
