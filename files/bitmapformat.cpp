@@ -15,6 +15,10 @@
 #include <climits>
 #include <cstdlib>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <tmmintrin.h>
+#endif
+
 namespace dotwren {
 
 namespace {
@@ -200,6 +204,32 @@ void opaqueFrom24(const uchar *from, QRgb *to, int width)
         to[x] = qFromLittleEndian<quint32>(from + 3 * x) | 0xFF000000u;
 }
 
+#if defined(__x86_64__) || defined(__i386__)
+// Four pixels a shuffle, which is what lets a big picture open at memory
+// speed. Each load takes 16 bytes for 12: up to 4 past the row's last pixel.
+__attribute__((target("ssse3"))) void opaqueFrom24Shuffled(const uchar *from, QRgb *to, int width)
+{
+    const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const __m128i alpha = _mm_set1_epi32(int(0xFF000000u));
+    int x = 0;
+    for (; x + 4 <= width; x += 4) {
+        const __m128i bgr = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + 3 * x));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(to + x), _mm_or_si128(_mm_shuffle_epi8(bgr, spread), alpha));
+    }
+    opaqueFrom24(from + 3 * x, to + x, width - x);
+}
+
+auto rowsFrom24()
+{
+    return __builtin_cpu_supports("ssse3") ? opaqueFrom24Shuffled : opaqueFrom24;
+}
+#else
+auto rowsFrom24()
+{
+    return opaqueFrom24;
+}
+#endif
+
 // The fourth byte is not alpha in an uncompressed bitmap.
 void opaqueFrom32(const uchar *from, QRgb *to, int width)
 {
@@ -224,9 +254,9 @@ QImage readRowsDirectly(const ByteSource &source, const BitmapLayout &l, QString
         return QImage();
     }
     const qint64 bandRows = std::clamp<qint64>(BandBytes / rowBytes, 1, height);
-    // Room for the last pixel's load of a byte past its row.
+    // Room for the last pixels' loads of bytes past their row.
     QByteArray band(qsizetype(bandRows * rowBytes + 4), Qt::Uninitialized);
-    const auto convert = l.bitCount == 24 ? opaqueFrom24 : opaqueFrom32;
+    const auto convert = l.bitCount == 24 ? rowsFrom24() : opaqueFrom32;
     uchar *bits = image.bits();
     const qsizetype stride = image.bytesPerLine();
     for (qint64 first = 0; first < height; first += bandRows) {

@@ -300,8 +300,8 @@ private slots:
 
     void readsPictures_data();
     void readsPictures();
-    void bitmapsAsQtReadsThem_data();
-    void bitmapsAsQtReadsThem();
+    void picturesAsQtReadsThem_data();
+    void picturesAsQtReadsThem();
     void choosesAnIconImage_data();
     void choosesAnIconImage();
     void refusesBadInput_data();
@@ -428,7 +428,7 @@ void TestPictureLoader::readsPictures()
     QCOMPARE(loaded.picture, expected.convertToFormat(QImage::Format_RGB32));
 }
 
-void TestPictureLoader::bitmapsAsQtReadsThem_data()
+void TestPictureLoader::picturesAsQtReadsThem_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("name");
@@ -450,11 +450,18 @@ void TestPictureLoader::bitmapsAsQtReadsThem_data()
         // Bands of rows are read one after another.
         QTest::addRow("%d bits, 700 x 300", bits) << directBitmap(patternImage(700, 300), bits, false) << "tall.bmp";
     }
+    // Qt's JPEG reader gives opaque pixels, which the loader takes as they are.
+    const QImage photo = patternImage(203, 101);
+    QTest::newRow("JPEG") << encoded(photo, "jpeg") << "photo.jpg";
+    QTest::newRow("JPEG, grey") << encoded(photo.convertToFormat(QImage::Format_Grayscale8), "jpeg") << "grey.jpg";
+    QTest::newRow("JPEG, progressive") << progressiveJpeg(12) << "progressive.jpg";
+    const QByteArray jpeg = encoded(photo, "jpeg");
+    QTest::newRow("JPEG cut short") << jpeg.left(jpeg.size() * 2 / 3) << "cut.jpg";
 }
 
-// The rows read straight into the picture give Qt's pixels, every one of
-// them written (two reads over differently scribbled heaps agree).
-void TestPictureLoader::bitmapsAsQtReadsThem()
+// Pictures the decoders write whole give Qt's pixels, every one of them
+// written (two reads over differently scribbled heaps agree).
+void TestPictureLoader::picturesAsQtReadsThem()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, name);
@@ -463,7 +470,10 @@ void TestPictureLoader::bitmapsAsQtReadsThem()
     QVERIFY(writeBytes(path, bytes));
     const LoadedPicture loaded = loadTwice(path);
     QVERIFY2(loaded, qPrintable(loaded.reason));
-    const QImage expected = asLoadedFromQt(bytes, name.endsWith(QLatin1String(".dib")) ? "dib" : "bmp");
+    const char *format = name.endsWith(QLatin1String(".dib")) ? "dib"
+        : name.endsWith(QLatin1String(".jpg"))                ? "jpeg"
+                                                              : "bmp";
+    const QImage expected = asLoadedFromQt(bytes, format);
     QVERIFY(!expected.isNull());
     QCOMPARE(loaded.picture, expected);
 }
