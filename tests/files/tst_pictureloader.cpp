@@ -6,6 +6,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QTemporaryDir>
@@ -115,9 +116,9 @@ QByteArray directBitmap(const QImage &image, int bitCount, bool topDown, int inf
 
 // What Dotwren makes of Qt's picture: alpha below 128 transparent, the rest
 // opaque.
-QImage asLoadedFromQt(const QByteArray &bytes, const char *format)
+QImage asLoadedFromQt(const QByteArray &bytes, const QByteArray &format)
 {
-    QImage image = QImage::fromData(bytes, format).convertToFormat(QImage::Format_ARGB32);
+    QImage image = QImage::fromData(bytes, format.constData()).convertToFormat(QImage::Format_ARGB32);
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x) {
             const QRgb p = image.pixel(x, y);
@@ -311,6 +312,7 @@ private slots:
     void refusesWhatIsNotAFile();
     void damagedFilesShowOnlyWhatTheyHold_data();
     void damagedFilesShowOnlyWhatTheyHold();
+    void cutGifShowsOnlyWhatItHolds_data();
     void cutGifShowsOnlyWhatItHolds();
     void cutFilesShowOnlyWhatTheyHold_data();
     void cutFilesShowOnlyWhatTheyHold();
@@ -457,6 +459,24 @@ void TestPictureLoader::picturesAsQtReadsThem_data()
     QTest::newRow("JPEG, progressive") << progressiveJpeg(12) << "progressive.jpg";
     const QByteArray jpeg = encoded(photo, "jpeg");
     QTest::newRow("JPEG cut short") << jpeg.left(jpeg.size() * 2 / 3) << "cut.jpg";
+    // Every depth of an icon's bitmap, a mask that takes pixels here and
+    // there, 20 wide so that rows of mask and pixels end inside a byte.
+    for (const int bits : {1, 4, 8, 24, 32}) {
+        IconPicture p;
+        p.width = p.height = 20;
+        p.bitCount = bits;
+        p.value = [bits](int x, int y) -> quint32 {
+            if (bits <= 8)
+                return quint32(x * 3 + y) % (1u << bits);
+            // Qt premultiplies; alpha 0 and 255 survive that exactly.
+            return qRgba(x * 12, y * 12, (x + y) * 6, (x + y) % 3 ? 255 : 0);
+        };
+        // Qt's reader (6.4.2) ignores the mask of a 24-bit image, which the
+        // loader applies ("24-bit icon, mask applied").
+        if (bits != 24)
+            p.masked = [](int x, int y) { return (x * y) % 7 == 1; };
+        QTest::addRow("%d-bit icon", bits) << iconFile({p}) << "depth.ico";
+    }
 }
 
 // Pictures the decoders write whole give Qt's pixels, every one of them
@@ -470,9 +490,8 @@ void TestPictureLoader::picturesAsQtReadsThem()
     QVERIFY(writeBytes(path, bytes));
     const LoadedPicture loaded = loadTwice(path);
     QVERIFY2(loaded, qPrintable(loaded.reason));
-    const char *format = name.endsWith(QLatin1String(".dib")) ? "dib"
-        : name.endsWith(QLatin1String(".jpg"))                ? "jpeg"
-                                                              : "bmp";
+    const QString suffix = QFileInfo(name).suffix();
+    const QByteArray format = suffix == QLatin1String("jpg") ? QByteArray("jpeg") : suffix.toLatin1();
     const QImage expected = asLoadedFromQt(bytes, format);
     QVERIFY(!expected.isNull());
     QCOMPARE(loaded.picture, expected);
@@ -813,19 +832,34 @@ void TestPictureLoader::damagedFilesShowOnlyWhatTheyHold()
     QCOMPARE(loaded.picture, expected);
 }
 
+void TestPictureLoader::cutGifShowsOnlyWhatItHolds_data()
+{
+    QTest::addColumn<bool>("interlaced");
+    QTest::addColumn<int>("lastRowHeld"); ///< a row that shows its colours
+    QTest::addColumn<int>("rowLost");     ///< a row that shows none of them
+    // Cut in the middle of the pixel data: top to bottom, the top half
+    // arrives; interlaced, the passes of every fourth row and some more.
+    QTest::newRow("top to bottom") << false << 0 << 15;
+    QTest::newRow("interlaced") << true << 4 << 15;
+}
+
 void TestPictureLoader::cutGifShowsOnlyWhatItHolds()
 {
-    const QList<QRgb> colours = {qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255), qRgb(255, 255, 0)};
+    QFETCH(bool, interlaced);
+    QFETCH(int, lastRowHeld);
+    QFETCH(int, rowLost);
+
+    const QList<QRgb> colours = {qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255), qRgb(255, 0, 255)};
     const auto index = [](int x, int y) { return (x * 3 + y) % 4; };
-    const QByteArray whole = gifFile(16, 16, colours, index);
+    const QByteArray whole = interlaced ? gifOf({16, 16}, colours, {{QRect(0, 0, 16, 16), {}, index, true}})
+                                        : gifFile(16, 16, colours, index);
     const QString path = m_dir.filePath(QStringLiteral("cut.gif"));
-    // Cut in the middle of the pixel data.
     QVERIFY(writeBytes(path, whole.left(whole.size() / 2)));
     const LoadedPicture loaded = loadTwice(path);
     QVERIFY2(loaded, qPrintable(loaded.reason));
     QCOMPARE(loaded.picture.size(), QSize(16, 16));
-    QCOMPARE(loaded.picture.pixel(0, 0), colours[index(0, 0)]);
-    QCOMPARE(loaded.picture.pixel(15, 15), Grey);
+    QCOMPARE(loaded.picture.pixel(0, lastRowHeld), colours[index(0, lastRowHeld)]);
+    QCOMPARE(loaded.picture.pixel(15, rowLost), Grey);
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 16; ++x) {
             const QRgb p = loaded.picture.pixel(x, y);
