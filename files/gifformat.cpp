@@ -10,6 +10,8 @@
 #include "files/picturefile.h"
 #include "files/pictureformat.h"
 
+#include <QScopeGuard>
+
 #include <gif_lib.h>
 
 #include <algorithm>
@@ -31,6 +33,7 @@ struct Reading
     QString reason;   ///< set when reading failed
     QByteArray block; ///< the source from blockStart on
     qint64 blockStart = 0;
+    bool ranOut = false; ///< giflib asked for bytes beyond the source's end
 };
 
 constexpr qint64 ReadAheadBytes = 64 * 1024;
@@ -57,6 +60,8 @@ int readSome(GifFileType *gif, GifByteType *out, int length)
         done += n;
         r.at += n;
     }
+    if (done < length)
+        r.ranOut = true;
     return done;
 }
 
@@ -180,14 +185,12 @@ private:
 
 } // namespace
 
-GifPicture decodeGifFrame(const ByteSource &file, const std::function<void(bool isLong)> &beforeDecode)
+namespace {
+
+GifPicture decodeFrom(const ByteSource &source, const std::function<void(bool isLong)> &beforeDecode, bool &ranOut)
 {
-    const std::optional<CutSubBlock> cut = cutInFirstFrame(file);
-    std::optional<RepairedSource> repaired;
-    if (cut)
-        repaired.emplace(file, *cut);
-    const ByteSource &source = repaired ? static_cast<const ByteSource &>(*repaired) : file;
-    Reading reading{source, 0, QString(), QByteArray(), 0};
+    Reading reading{source, 0, QString(), QByteArray(), 0, false};
+    const auto setRanOut = qScopeGuard([&] { ranOut = reading.ranOut; });
     int error = 0;
     const GifFile gif(DGifOpen(&reading, readSome, &error));
     if (!gif)
@@ -289,6 +292,24 @@ GifPicture decodeGifFrame(const ByteSource &file, const std::function<void(bool 
         }
     }
     return {std::move(image), QString()};
+}
+
+} // namespace
+
+GifPicture decodeGifFrame(const ByteSource &file, const std::function<void(bool isLong)> &beforeDecode)
+{
+    bool ranOut = false;
+    GifPicture picture = decodeFrom(file, beforeDecode, ranOut);
+    // Only a file that ends too soon needs the walk over its blocks, which
+    // reads all of it once more.
+    if (!ranOut)
+        return picture;
+    const std::optional<CutSubBlock> cut = cutInFirstFrame(file);
+    if (!cut)
+        return picture;
+    picture = GifPicture();
+    const RepairedSource repaired(file, *cut);
+    return decodeFrom(repaired, beforeDecode, ranOut);
 }
 
 Decoded decodeGif(DecodeJob &job)
