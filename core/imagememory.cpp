@@ -59,7 +59,9 @@ QImage mappedImage(QSize size, QImage::Format format, qsizetype bytesPerLine, qi
 
 } // namespace
 
-QImage zeroedImage(QSize size, QImage::Format format)
+namespace {
+
+QImage allocatedImage(QSize size, QImage::Format format, bool zeroed)
 {
     const qint64 depth = QImage::toPixelFormat(format).bitsPerPixel();
     qint64 bits = 0, bytes = 0;
@@ -74,11 +76,23 @@ QImage zeroedImage(QSize size, QImage::Format format)
 #endif
     // Memory from calloc() comes zeroed, for a big block straight from the
     // system, with no pass over it.
-    void *data = std::calloc(size_t(bytes), 1);
+    void *data = zeroed ? std::calloc(size_t(bytes), 1) : std::malloc(size_t(bytes));
     if (!data)
         return QImage();
     return QImage(static_cast<uchar *>(data), size.width(), size.height(), qsizetype(bytesPerLine), format, std::free,
                   data);
+}
+
+} // namespace
+
+QImage zeroedImage(QSize size, QImage::Format format)
+{
+    return allocatedImage(size, format, true);
+}
+
+QImage unzeroedImage(QSize size, QImage::Format format)
+{
+    return allocatedImage(size, format, false);
 }
 
 void returnFreedPicturesToTheSystem()

@@ -11,6 +11,10 @@ namespace dotwren {
 /// a time costs about twice what copying a picture into it does.
 QImage zeroedImage(QSize size, QImage::Format format);
 
+/// As zeroedImage(), for a decoder that writes every byte of it before
+/// anyone sees it (or drops it): a small one is not zeroed first.
+QImage unzeroedImage(QSize size, QImage::Format format);
+
 /// Has the heap give a freed picture's memory back to the system, once, as
 /// the process starts. glibc maps a block of its own only for sizes above the
 /// largest it has seen freed (up to 32 MB) and keeps up to twice that free at

@@ -15,6 +15,10 @@
 #include <climits>
 #include <cstdlib>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <tmmintrin.h>
+#endif
+
 namespace dotwren {
 
 namespace {
@@ -110,6 +114,7 @@ std::optional<BitmapLayout> bitmapLayout(QByteArrayView b, qint64 fileSize, bool
     const qint64 h = fileHeader - 14; // shifts the offsets below, which count the file header
     const quint32 infoSize = qFromLittleEndian<quint32>(at(b, fileHeader)); // biSize
     BitmapLayout l;
+    l.infoSize = infoSize;
     int planes = 0;
     quint32 coloursUsed = 0;
     quint32 sizeImage = 0;
@@ -121,6 +126,7 @@ std::optional<BitmapLayout> bitmapLayout(QByteArrayView b, qint64 fileSize, bool
         if (height == INT_MIN)
             return std::nullopt;
         l.height = std::abs(qint64(height));
+        l.topDown = height < 0;
         planes = qFromLittleEndian<quint16>(at(b, h + 26));
         l.bitCount = qFromLittleEndian<quint16>(at(b, h + 28));
         l.compression = qFromLittleEndian<quint32>(at(b, h + 30));
@@ -183,6 +189,95 @@ QImage::Format expectedFormat(const BitmapLayout &l)
     return l.compression == 3 && l.alphaMask ? QImage::Format_ARGB32 : QImage::Format_RGB32;
 }
 
+bool readsRowsDirectly(const BitmapLayout &l)
+{
+    return l.compression == 0 && (l.bitCount == 24 || l.bitCount == 32) && l.infoSize >= 40;
+}
+
+namespace {
+
+// Blue, green and red bytes; a pixel's load takes the next one too, which
+// the alpha replaces.
+void opaqueFrom24(const uchar *from, QRgb *to, int width)
+{
+    for (int x = 0; x < width; ++x)
+        to[x] = qFromLittleEndian<quint32>(from + 3 * x) | 0xFF000000u;
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// Four pixels a shuffle, which is what lets a big picture open at memory
+// speed. Each load takes 16 bytes for 12: up to 4 past the row's last pixel.
+__attribute__((target("ssse3"))) void opaqueFrom24Shuffled(const uchar *from, QRgb *to, int width)
+{
+    const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const __m128i alpha = _mm_set1_epi32(int(0xFF000000u));
+    int x = 0;
+    for (; x + 4 <= width; x += 4) {
+        const __m128i bgr = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + 3 * x));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(to + x), _mm_or_si128(_mm_shuffle_epi8(bgr, spread), alpha));
+    }
+    opaqueFrom24(from + 3 * x, to + x, width - x);
+}
+
+auto rowsFrom24()
+{
+    return __builtin_cpu_supports("ssse3") ? opaqueFrom24Shuffled : opaqueFrom24;
+}
+#else
+auto rowsFrom24()
+{
+    return opaqueFrom24;
+}
+#endif
+
+// The fourth byte is not alpha in an uncompressed bitmap.
+void opaqueFrom32(const uchar *from, QRgb *to, int width)
+{
+    for (int x = 0; x < width; ++x)
+        to[x] = qFromLittleEndian<quint32>(from + 4 * x) | 0xFF000000u;
+}
+
+// Rows read at a time: small enough to stay in the cache between the read
+// and the conversion.
+constexpr qint64 BandBytes = 128 * 1024;
+
+} // namespace
+
+QImage readRowsDirectly(const ByteSource &source, const BitmapLayout &l, QString &reason)
+{
+    const int width = int(l.width), height = int(l.height);
+    const qint64 rowBytes = (l.width * l.bitCount + 31) / 32 * 4;
+    // Every pixel is written below, or the picture is dropped.
+    QImage image = unzeroedImage(QSize(width, height), QImage::Format_RGB32);
+    if (image.isNull()) {
+        reason = outOfMemoryReason();
+        return QImage();
+    }
+    const qint64 bandRows = std::clamp<qint64>(BandBytes / rowBytes, 1, height);
+    // Room for the last pixels' loads of bytes past their row.
+    QByteArray band(qsizetype(bandRows * rowBytes + 4), Qt::Uninitialized);
+    const auto convert = l.bitCount == 24 ? rowsFrom24() : opaqueFrom32;
+    uchar *bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
+    for (qint64 first = 0; first < height; first += bandRows) {
+        const qint64 rows = std::min<qint64>(bandRows, height - first);
+        const qint64 wanted = rows * rowBytes;
+        const std::optional<qint64> read = source.readAt(l.pixelStart + first * rowBytes, band.data(), wanted, reason);
+        if (!read)
+            return QImage();
+        if (*read < wanted) {
+            reason = loadreason::cutShort();
+            return QImage();
+        }
+        const uchar *from = reinterpret_cast<const uchar *>(band.constData());
+        for (qint64 r = 0; r < rows; ++r) {
+            const qint64 y = l.topDown ? first + r : height - 1 - (first + r);
+            convert(from + r * rowBytes, reinterpret_cast<QRgb *>(bits + y * stride), width);
+        }
+    }
+    return image;
+}
+
 Decoded decodeBitmap(DecodeJob &job)
 {
     PictureFile &file = job.file;
@@ -198,6 +293,12 @@ Decoded decodeBitmap(DecodeJob &job)
     const QImage::Format said = job.reader->imageFormat();
     const QImage::Format expected = said != QImage::Format_Invalid ? said : expectedFormat(*layout);
     job.reader.reset();
+    if (readsRowsDirectly(*layout)) {
+        QString reason;
+        QImage image = readRowsDirectly(file, *layout, reason);
+        const bool opaque = !image.isNull();
+        return {std::move(image), reason, opaque};
+    }
     if (layout->runLength())
         return readRunLengthBitmap(file, job.format, size);
     FilledRead read = readBitmapFilled(file, job.format, size, expected);

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "files/bytesource.h"
+
 #include <QByteArrayView>
 #include <QImage>
+#include <QString>
 #include <QtGlobal>
 
 #include <optional>
@@ -21,6 +24,8 @@ struct BitmapLayout
     quint32 compression = 0;
     quint32 alphaMask = 0;
     qint64 pixelStart = 0;
+    quint32 infoSize = 0; ///< the size the info header claims
+    bool topDown = false; ///< rows stored from the top, as a negative height says
 
     bool runLength() const { return compression == 1 || compression == 2; }
 };
@@ -36,5 +41,16 @@ bool rowsCutShort(const BitmapLayout &layout, qint64 fileSize);
 
 /// The image format Qt's reader gives a bitmap of this layout.
 QImage::Format expectedFormat(const BitmapLayout &layout);
+
+/// Whether readRowsDirectly() takes bitmaps of this layout: uncompressed 24-
+/// and 32-bit rows under a header of 40 bytes or more, which Qt's reader
+/// gives as opaque RGB32 pixels.
+bool readsRowsDirectly(const BitmapLayout &layout);
+
+/// The pixels of such a bitmap read from `source` straight into the picture,
+/// opaque RGB32, exactly as Qt's reader gives them. A null image, with
+/// `reason` set, when memory runs out or the source ends before the last
+/// row (a file that shrinks while it is read): no picture is shown in part.
+QImage readRowsDirectly(const ByteSource &source, const BitmapLayout &layout, QString &reason);
 
 } // namespace dotwren

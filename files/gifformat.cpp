@@ -1,5 +1,6 @@
 #include "files/gifformat.h"
 
+#include "core/color.h"
 #include "core/imagememory.h"
 
 #include "files/blockcursor.h"
@@ -9,9 +10,12 @@
 #include "files/picturefile.h"
 #include "files/pictureformat.h"
 
+#include <QScopeGuard>
+
 #include <gif_lib.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -20,22 +24,45 @@ namespace dotwren {
 
 namespace {
 
-// Where giflib has got to in the source.
+// Where giflib has got to in the source. It asks for a few bytes at a time,
+// a sub-block or less, so the source is read a block ahead.
 struct Reading
 {
     const ByteSource &source;
-    qint64 at = 0;
-    QString reason; ///< set when reading failed
+    qint64 at = 0;    ///< where giflib's next read starts
+    QString reason;   ///< set when reading failed
+    QByteArray block; ///< the source from blockStart on
+    qint64 blockStart = 0;
+    bool ranOut = false; ///< giflib asked for bytes beyond the source's end
 };
+
+constexpr qint64 ReadAheadBytes = 64 * 1024;
 
 int readSome(GifFileType *gif, GifByteType *out, int length)
 {
     auto &r = *static_cast<Reading *>(gif->UserData);
-    const std::optional<qint64> n = r.source.readAt(r.at, reinterpret_cast<char *>(out), length, r.reason);
-    if (!n)
-        return -1;
-    r.at += *n;
-    return int(*n);
+    int done = 0;
+    while (done < length) {
+        const qint64 inBlock = r.blockStart + r.block.size() - r.at;
+        if (inBlock <= 0 || r.at < r.blockStart) {
+            r.block.resize(qsizetype(ReadAheadBytes));
+            const std::optional<qint64> n = r.source.readAt(r.at, r.block.data(), ReadAheadBytes, r.reason);
+            r.block.truncate(n ? qsizetype(*n) : 0);
+            r.blockStart = r.at;
+            if (!n)
+                return -1;
+            if (*n == 0)
+                break; // the end, or a file that shrank
+            continue;
+        }
+        const int n = int(std::min<qint64>(length - done, inBlock));
+        std::memcpy(out + done, r.block.constData() + (r.at - r.blockStart), size_t(n));
+        done += n;
+        r.at += n;
+    }
+    if (done < length)
+        r.ranOut = true;
+    return done;
 }
 
 struct CloseGif
@@ -158,14 +185,12 @@ private:
 
 } // namespace
 
-GifPicture decodeGifFrame(const ByteSource &file, const std::function<void(bool isLong)> &beforeDecode)
+namespace {
+
+GifPicture decodeFrom(const ByteSource &source, const std::function<void(bool isLong)> &beforeDecode, bool &ranOut)
 {
-    const std::optional<CutSubBlock> cut = cutInFirstFrame(file);
-    std::optional<RepairedSource> repaired;
-    if (cut)
-        repaired.emplace(file, *cut);
-    const ByteSource &source = repaired ? static_cast<const ByteSource &>(*repaired) : file;
-    Reading reading{source, 0, QString()};
+    Reading reading{source, 0, QString(), QByteArray(), 0, false};
+    const auto setRanOut = qScopeGuard([&] { ranOut = reading.ranOut; });
     int error = 0;
     const GifFile gif(DGifOpen(&reading, readSome, &error));
     if (!gif)
@@ -215,45 +240,84 @@ GifPicture decodeGifFrame(const ByteSource &file, const std::function<void(bool 
     if (beforeDecode)
         beforeDecode(takesLong(width, height));
 
-    QImage image = zeroedImage(QSize(int(width), int(height)), QImage::Format_ARGB32); // transparent
+    // Opaque pixels as the loader takes them, written here once: what no
+    // row of the frame covers is filled with TransparentColor below.
+    const QSize screen{int(width), int(height)};
+    const bool covers = frame.Left == 0 && frame.Top == 0 && frame.Width >= width && frame.Height >= height;
+    QImage image = unzeroedImage(screen, QImage::Format_RGB32);
     if (image.isNull())
         return {QImage(), outOfMemoryReason()};
+    const QRgb transparent = toQRgb(TransparentColor);
+    if (!covers)
+        image.fill(transparent);
     const ColorMapObject *map = frame.ColorMap ? frame.ColorMap : gif->SColorMap;
-    QRgb colours[256] = {}; // 0: transparent
+    QRgb colours[256];
+    std::fill(std::begin(colours), std::end(colours), transparent); // beyond the map: transparent
     for (int i = 0; map && i < std::min(map->ColorCount, 256); ++i) {
         const GifColorType &c = map->Colors[i];
         colours[i] = qRgb(c.Red, c.Green, c.Blue);
     }
     if (transparentIndex >= 0 && transparentIndex < 256)
-        colours[transparentIndex] = 0;
+        colours[transparentIndex] = transparent;
 
     std::vector<GifPixelType> line(size_t(frame.Width));
     const int firstColumn = frame.Left, columns = int(std::min<qint64>(frame.Width, width - frame.Left));
     uchar *bits = image.bits();
     const std::vector<int> rows = rowOrder(frame.Height, frame.Interlace);
     const int lastRow = int(std::min<qint64>(frame.Height, height - frame.Top)) - 1;
-    for (size_t i = 0; i < rows.size(); ++i) {
+    size_t decoded = 0;
+    for (; decoded < rows.size(); ++decoded) {
         // A frame that ends early keeps the rows it held.
         if (DGifGetLine(gif.get(), line.data(), frame.Width) == GIF_ERROR)
             break;
-        const qint64 y = qint64(frame.Top) + rows[i];
+        const qint64 y = qint64(frame.Top) + rows[decoded];
         if (y < height && columns > 0) {
             QRgb *out = reinterpret_cast<QRgb *>(bits + y * image.bytesPerLine()) + firstColumn;
             for (int x = 0; x < columns; ++x)
                 out[x] = colours[line[size_t(x)]];
         }
         // What follows in a frame stored top to bottom lies below the screen.
-        if (!frame.Interlace && rows[i] >= lastRow)
+        if (!frame.Interlace && rows[decoded] >= lastRow) {
+            decoded = rows.size();
             break;
+        }
+    }
+    // The rows a frame that covers the screen never reached.
+    if (covers) {
+        for (size_t i = decoded; i < rows.size(); ++i) {
+            if (rows[i] < height) {
+                QRgb *out = reinterpret_cast<QRgb *>(bits + rows[i] * image.bytesPerLine());
+                std::fill(out, out + width, transparent);
+            }
+        }
     }
     return {std::move(image), QString()};
+}
+
+} // namespace
+
+GifPicture decodeGifFrame(const ByteSource &file, const std::function<void(bool isLong)> &beforeDecode)
+{
+    bool ranOut = false;
+    GifPicture picture = decodeFrom(file, beforeDecode, ranOut);
+    // Only a file that ends too soon needs the walk over its blocks, which
+    // reads all of it once more.
+    if (!ranOut)
+        return picture;
+    const std::optional<CutSubBlock> cut = cutInFirstFrame(file);
+    if (!cut)
+        return picture;
+    picture = GifPicture();
+    const RepairedSource repaired(file, *cut);
+    return decodeFrom(repaired, beforeDecode, ranOut);
 }
 
 Decoded decodeGif(DecodeJob &job)
 {
     job.reader.reset();
     GifPicture gif = decodeGifFrame(job.file, [&](bool isLong) { job.notice.before(isLong); });
-    return {std::move(gif.image), gif.reason};
+    const bool opaque = !gif.image.isNull();
+    return {std::move(gif.image), gif.reason, opaque};
 }
 
 } // namespace dotwren

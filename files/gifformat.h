@@ -9,10 +9,10 @@
 
 namespace dotwren {
 
-/// The first frame of a GIF on its screen, as 32-bit pixels with alpha,
-/// decoded by giflib into an image Dotwren fills itself: pixels outside the
-/// frame, of its transparent index or of an index beyond its colours are
-/// transparent, and so are the rows of a frame that ends early. A screen of
+/// The first frame of a GIF on its screen, as opaque RGB32 pixels, decoded
+/// by giflib into an image Dotwren fills itself: pixels outside the frame, of
+/// its transparent index or of an index beyond its colours are
+/// TransparentColor, and so are the rows of a frame that ends early. A screen of
 /// no size takes the frame's. Refuses, before anything is decoded, a screen
 /// or frame that would exceed the allocation limit. `beforeDecode` is told
 /// whether the decode will take long.

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <iterator>
 
 namespace dotwren {
 
@@ -72,43 +73,100 @@ qint64 pngImageBytesAtMost(qint64 w, qint64 h)
     return std::min(*raw + *raw / 64 + (1 << 20), limit);
 }
 
-// `bytes` hold all of the image; its size and depth have been checked.
-IconImage decodeBitmapImage(QByteArrayView bytes, const IconEntry &entry)
+// One row of each depth, bottom-up in the file, into ARGB32 pixels; masked
+// pixels keep their colour with alpha 0. 32-bit rows carry their own alpha
+// and ignore the mask.
+void bitmapRow32(const uchar *row, const uchar *, const QRgb *, QRgb *line, int w)
+{
+    for (int x = 0; x < w; ++x)
+        line[x] = qFromLittleEndian<quint32>(row + 4 * x); // blue, green, red, alpha
+}
+
+inline QRgb masked(const uchar *mask, int x, QRgb p)
+{
+    return (mask[x >> 3] << (x & 7)) & 0x80 ? p & RGB_MASK : p;
+}
+
+// Each load takes the byte after the pixel too, which the alpha replaces.
+void bitmapRow24(const uchar *row, const uchar *mask, const QRgb *, QRgb *line, int w)
+{
+    for (int x = 0; x < w; ++x)
+        line[x] = masked(mask, x, qFromLittleEndian<quint32>(row + 3 * x) | 0xFF000000u);
+}
+
+void bitmapRow8(const uchar *row, const uchar *mask, const QRgb *colours, QRgb *line, int w)
+{
+    for (int x = 0; x < w; ++x)
+        line[x] = masked(mask, x, colours[row[x]]);
+}
+
+void bitmapRow4(const uchar *row, const uchar *mask, const QRgb *colours, QRgb *line, int w)
+{
+    for (int x = 0; x < w; ++x)
+        line[x] = masked(mask, x, colours[(row[x >> 1] >> (x & 1 ? 0 : 4)) & 0x0F]);
+}
+
+void bitmapRow1(const uchar *row, const uchar *mask, const QRgb *colours, QRgb *line, int w)
+{
+    for (int x = 0; x < w; ++x)
+        line[x] = masked(mask, x, colours[(row[x >> 3] >> (7 - (x & 7))) & 1]);
+}
+
+// Rows read at a time, so that they are still in the cache when converted.
+constexpr qint64 BandBytes = 128 * 1024;
+
+// Read from the entry a band of rows at a time; its size and depth have
+// been checked, and that the file held all of it. Every pixel is written,
+// or the image is dropped: a file that shrinks while it is read shows none
+// of it.
+IconImage decodeBitmapImage(const ByteSource &source, const IconEntry &entry)
 {
     const int w = int(entry.width), h = int(entry.height);
     const int bits = entry.bitCount;
-    QImage image = zeroedImage(QSize(w, h), QImage::Format_ARGB32);
+    const qint64 count = colourCount(bits, entry.coloursUsed);
+    QString reason;
+    const auto readFully = [&](qint64 offset, char *out, qint64 length) {
+        const std::optional<qint64> n = source.readAt(entry.offset + offset, out, length, reason);
+        if (n && *n < length)
+            reason = loadreason::cutShort();
+        return n && *n == length;
+    };
+    QRgb colours[256];
+    std::fill(std::begin(colours), std::end(colours), qRgb(0, 0, 0)); // an index beyond them: black
+    if (count > 0) {
+        uchar table[4 * 256];
+        if (!readFully(BitmapHeaderSize, reinterpret_cast<char *>(table), 4 * count))
+            return {QImage(), reason};
+        for (qint64 i = 0; i < count; ++i)
+            colours[i] = qRgb(table[4 * i + 2], table[4 * i + 1], table[4 * i]); // RGBQUAD
+    }
+    QImage image = unzeroedImage(QSize(w, h), QImage::Format_ARGB32);
     if (image.isNull())
         return {QImage(), outOfMemoryReason()};
-    QRgb colours[256];
-    const qint64 count = colourCount(bits, entry.coloursUsed);
-    for (qint64 i = 0; i < count; ++i) {
-        const uchar *c = at(bytes, BitmapHeaderSize + 4 * i); // RGBQUAD
-        colours[i] = qRgb(c[2], c[1], c[0]);
-    }
+
+    const auto convert = bits == 32 ? bitmapRow32
+        : bits == 24                ? bitmapRow24
+        : bits == 8                 ? bitmapRow8
+        : bits == 4                 ? bitmapRow4
+                                    : bitmapRow1;
+    const qint64 pixelRow = rowBytes(w, bits), maskRow = bits == 32 ? 0 : rowBytes(w, 1);
     const qint64 pixelsStart = BitmapHeaderSize + 4 * count;
-    const qint64 maskStart = pixelsStart + rowBytes(w, bits) * h;
+    const qint64 maskStart = pixelsStart + pixelRow * h;
+    const qint64 bandRows = std::clamp<qint64>(BandBytes / (pixelRow + maskRow), 1, h);
+    // Room for the last 24-bit pixel's load of a byte past its row.
+    QByteArray band(qsizetype(bandRows * (pixelRow + maskRow) + 4), Qt::Uninitialized);
+    char *pixels = band.data(), *mask = band.data() + bandRows * pixelRow;
     uchar *out = image.bits();
-    for (int y = 0; y < h; ++y) {
-        // Rows run bottom-up.
-        const uchar *row = at(bytes, pixelsStart + rowBytes(w, bits) * (h - 1 - y));
-        const uchar *mask = at(bytes, maskStart + rowBytes(w, 1) * (h - 1 - y));
-        QRgb *line = reinterpret_cast<QRgb *>(out + y * image.bytesPerLine());
-        for (int x = 0; x < w; ++x) {
-            QRgb p;
-            if (bits == 32) {
-                line[x] = qRgba(row[4 * x + 2], row[4 * x + 1], row[4 * x], row[4 * x + 3]);
-                continue; // its alpha is its mask
-            }
-            if (bits == 24) {
-                p = qRgb(row[3 * x + 2], row[3 * x + 1], row[3 * x]);
-            } else {
-                const int index = bits == 8 ? row[x]
-                    : bits == 4             ? (row[x >> 1] >> (x & 1 ? 0 : 4)) & 0x0F
-                                            : (row[x >> 3] >> (7 - (x & 7))) & 1;
-                p = index < count ? colours[index] : qRgb(0, 0, 0);
-            }
-            line[x] = mask[x >> 3] & (0x80 >> (x & 7)) ? p & RGB_MASK : p;
+    for (qint64 first = 0; first < h; first += bandRows) {
+        const qint64 rows = std::min<qint64>(bandRows, h - first);
+        if (!readFully(pixelsStart + first * pixelRow, pixels, rows * pixelRow)
+            || (maskRow > 0 && !readFully(maskStart + first * maskRow, mask, rows * maskRow)))
+            return {QImage(), reason};
+        for (qint64 r = 0; r < rows; ++r) {
+            // Rows run bottom-up.
+            QRgb *line = reinterpret_cast<QRgb *>(out + (h - 1 - (first + r)) * image.bytesPerLine());
+            convert(reinterpret_cast<const uchar *>(pixels + r * pixelRow),
+                    reinterpret_cast<const uchar *>(mask + r * maskRow), colours, line, w);
         }
     }
     return {std::move(image), QString()};
@@ -224,19 +282,22 @@ IconImage decodeIconEntry(const ByteSource &source, const IconEntry &entry,
 
     // This image alone: neither the other images nor whatever follows them
     // in the file are read.
+    if (!entry.png) {
+        if (beforeDecode)
+            beforeDecode(takesLong(entry.width, entry.height));
+        return decodeBitmapImage(source, entry);
+    }
     const qint64 taken = std::min<qint64>(entry.bytes, source.size() - entry.offset);
     QByteArray bytes(qsizetype(taken), Qt::Uninitialized);
     QString reason;
     const std::optional<qint64> read = source.readAt(entry.offset, bytes.data(), taken, reason);
     if (!read)
         return {QImage(), reason};
-    if (*read < taken && !entry.png)
-        return {QImage(), loadreason::cutShort()};
     bytes.truncate(qsizetype(*read));
 
     if (beforeDecode)
         beforeDecode(takesLong(entry.width, entry.height));
-    return entry.png ? decodePngImage(bytes, entry) : decodeBitmapImage(bytes, entry);
+    return decodePngImage(bytes, entry);
 }
 
 Decoded decodeIcon(DecodeJob &job)

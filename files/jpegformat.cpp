@@ -93,7 +93,12 @@ Decoded decodeJpeg(DecodeJob &job)
     if (*scans > MaxJpegScans)
         return {QImage(), loadreason::tooManyScans(*scans)};
     job.reader = job.file.reader(job.format);
-    return decodeOther(job);
+    Decoded decoded = decodeOther(job);
+    // Qt's reader (6.4.2) writes every row of a colour JPEG through its
+    // converters, alpha 255 (libjpeg makes up the rows a cut file lacks), and
+    // fails on any other error: there is nothing to look at.
+    decoded.opaque = decoded.image.format() == QImage::Format_RGB32;
+    return decoded;
 }
 
 } // namespace dotwren

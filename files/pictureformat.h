@@ -49,6 +49,9 @@ struct Decoded
 {
     QImage image;
     QString reason;
+    /// Format_RGB32 with every pixel written opaque by the decoder itself,
+    /// so the loader has nothing to look at.
+    bool opaque = false;
 };
 
 /// Each format's decoder, in a file of its own. Every one refuses what would

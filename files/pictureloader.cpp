@@ -143,7 +143,7 @@ LoadedPicture decodePicture(PictureFile &file, const QString &suffix, const Befo
     // For readers that could not tell the size beforehand.
     if (exceedsAllocationLimit(decoded.image.width(), decoded.image.height()))
         return failure(loadreason::tooLarge(decoded.image.width(), decoded.image.height()));
-    QImage picture = opaqueOverTransparentColor(std::move(decoded.image));
+    QImage picture = decoded.opaque ? std::move(decoded.image) : opaqueOverTransparentColor(std::move(decoded.image));
     if (picture.isNull())
         return failure(outOfMemoryReason());
     return {std::move(picture), QString()};

@@ -112,7 +112,7 @@ inline QByteArray bitmap24(const QImage &image)
     return out;
 }
 
-/// One image of an icon file. `bitCount` 4 or 8 stores palette indexes (the
+/// One image of an icon file. `bitCount` 1, 4 or 8 stores palette indexes (the
 /// palette starts with the sixteen standard colours, then greys); 16, 24 and 32
 /// store `value` as ARGB; 0 stores the image as PNG.
 struct IconPicture
@@ -166,7 +166,9 @@ inline QByteArray iconImageData(const IconPicture &p)
         QByteArray row(colorRow, '\0');
         for (int x = 0; x < p.width; ++x) {
             const quint32 v = p.value(x, y);
-            if (p.bitCount == 4)
+            if (p.bitCount == 1)
+                row[x / 8] = char(row[x / 8] | char((v & 1) << (7 - x % 8)));
+            else if (p.bitCount == 4)
                 row[x / 2] = char(row[x / 2] | char((v & 0xF) << (x % 2 ? 0 : 4)));
             else if (p.bitCount == 8)
                 row[x] = char(v);

@@ -5,6 +5,7 @@
 #include "files/bitmapformat.h"
 #include "files/iconformat.h"
 #include "files/jpegformat.h"
+#include "files/loadreasons.h"
 
 #include <QTest>
 
@@ -28,6 +29,33 @@ QByteArray segment(uchar marker, const QByteArray &payload)
     return QByteArray(1, char(0xFF)) + char(marker) + char(length >> 8) + char(length & 0xFF) + payload;
 }
 
+// A file whose size was taken before it shrank to `holds` bytes, or that
+// fails to read past them.
+class ShrunkSource final : public ByteSource
+{
+public:
+    ShrunkSource(QByteArray bytes, qint64 holds, bool fails)
+        : m_bytes(std::move(bytes))
+        , m_holds(holds)
+        , m_fails(fails)
+    {
+    }
+    qint64 size() const override { return m_bytes.size(); }
+    std::optional<qint64> readAt(qint64 offset, char *out, qint64 length, QString &reason) const override
+    {
+        if (m_fails && offset + length > m_holds) {
+            reason = QStringLiteral("read failed");
+            return std::nullopt;
+        }
+        return ByteArraySource(QByteArrayView(m_bytes).first(m_holds)).readAt(offset, out, length, reason);
+    }
+
+private:
+    QByteArray m_bytes;
+    qint64 m_holds;
+    bool m_fails;
+};
+
 IconPicture icon(int size, int bitCount)
 {
     IconPicture p;
@@ -48,6 +76,8 @@ private slots:
     void jpegScans_data();
     void jpegScans();
     void iconEntries();
+    void bitmapRowsFromASourceThatEnds_data();
+    void bitmapRowsFromASourceThatEnds();
 };
 
 void TestFormatHeaders::bitmapLayout_data()
@@ -175,6 +205,52 @@ void TestFormatHeaders::iconEntries()
     const QList<IconEntry> one = describeIconEntries(*loadIconDirectory(bad, reason), bad, reason);
     QCOMPARE(one.size(), 1);
     QVERIFY(!one[0].decodable);
+}
+
+void TestFormatHeaders::bitmapRowsFromASourceThatEnds_data()
+{
+    QTest::addColumn<int>("bitCount");
+    QTest::addColumn<qint64>("holds");
+    QTest::addColumn<bool>("fails");
+    QTest::addColumn<QString>("reason");
+
+    // 700 x 300 rows come in several bands; each case ends in another one.
+    const QByteArray bmp = bitmap24(patternImage(700, 300));
+    for (const int bits : {24, 32}) {
+        const qint64 size = 54 + qint64(300) * (700 * bits / 8);
+        for (const qint64 holds : {qint64(54), size / 2, size - 1}) {
+            QTest::addRow("%d bits, shrunk to %lld bytes", bits, holds)
+                << bits << holds << false << loadreason::cutShort();
+            QTest::addRow("%d bits, failing after %lld bytes", bits, holds) << bits << holds << true << "read failed";
+        }
+    }
+}
+
+// Rows that do not arrive never leave a picture in part, with the rest of
+// it as memory held it.
+void TestFormatHeaders::bitmapRowsFromASourceThatEnds()
+{
+    QFETCH(int, bitCount);
+    QFETCH(qint64, holds);
+    QFETCH(bool, fails);
+    QFETCH(QString, reason);
+
+    QByteArray bytes = bitmap24(patternImage(700, 300));
+    if (bitCount == 32) {
+        bytes = withU32(bytes, 28, 32) + QByteArray(700 * 300, '\0');
+        bytes = withU32(bytes, 2, quint32(bytes.size()));
+    }
+    const std::optional<BitmapLayout> layout = dotwren::bitmapLayout(bytes, bytes.size(), true);
+    QVERIFY(layout);
+    QVERIFY(readsRowsDirectly(*layout));
+    QVERIFY(!rowsCutShort(*layout, bytes.size()));
+    QString said;
+    QCOMPARE(readRowsDirectly(ByteArraySource(bytes), *layout, said).size(), QSize(700, 300));
+    QVERIFY(said.isEmpty());
+    const ShrunkSource shrunk(bytes, holds, fails);
+    const QImage image = readRowsDirectly(shrunk, *layout, said);
+    QVERIFY(image.isNull());
+    QCOMPARE(said, reason);
 }
 
 QTEST_GUILESS_MAIN(TestFormatHeaders)

@@ -6,6 +6,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QTemporaryDir>
@@ -76,6 +77,54 @@ QByteArray withU32(QByteArray bytes, int at, quint32 value)
     for (int i = 0; i < 4; ++i)
         bytes[at + i] = char((value >> (8 * i)) & 0xFF);
     return bytes;
+}
+
+// An uncompressed 24- or 32-bit bitmap of `image` under an info header of
+// `infoSize` bytes, its rows `gap` bytes after the headers; a 32-bit one
+// carries a fourth byte that varies from pixel to pixel.
+QByteArray directBitmap(const QImage &image, int bitCount, bool topDown, int infoSize = 40, int gap = 0)
+{
+    const int w = image.width(), h = image.height();
+    const int row = (w * bitCount + 31) / 32 * 4;
+    const int offset = 14 + infoSize + gap;
+    QByteArray out("BM");
+    put32(out, quint32(offset + row * h));
+    put32(out, 0);
+    put32(out, quint32(offset));
+    put32(out, quint32(infoSize));
+    put32(out, quint32(w));
+    put32(out, quint32(topDown ? -h : h));
+    put16(out, 1);
+    put16(out, quint16(bitCount));
+    put32(out, 0);
+    put32(out, quint32(row * h));
+    out.append(infoSize - 24, '\0');
+    out.append(gap, '\x77');
+    for (int r = 0; r < h; ++r) {
+        const int y = topDown ? r : h - 1 - r;
+        QByteArray line;
+        for (int x = 0; x < w; ++x) {
+            const QRgb p = image.pixel(x, y);
+            line.append(char(qBlue(p))).append(char(qGreen(p))).append(char(qRed(p)));
+            if (bitCount == 32)
+                line.append(char((x * 37 + y * 11) & 0xFF));
+        }
+        out.append(line).append(row - line.size(), '\x5a');
+    }
+    return out;
+}
+
+// What Dotwren makes of Qt's picture: alpha below 128 transparent, the rest
+// opaque.
+QImage asLoadedFromQt(const QByteArray &bytes, const QByteArray &format)
+{
+    QImage image = QImage::fromData(bytes, format.constData()).convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            image.setPixel(x, y, qAlpha(p) < 128 ? Grey : p | 0xFF000000u);
+        }
+    return image.convertToFormat(QImage::Format_RGB32);
 }
 
 // A progressive JPEG by Qt's writer, its last scan repeated until it has
@@ -252,6 +301,8 @@ private slots:
 
     void readsPictures_data();
     void readsPictures();
+    void picturesAsQtReadsThem_data();
+    void picturesAsQtReadsThem();
     void choosesAnIconImage_data();
     void choosesAnIconImage();
     void refusesBadInput_data();
@@ -261,6 +312,7 @@ private slots:
     void refusesWhatIsNotAFile();
     void damagedFilesShowOnlyWhatTheyHold_data();
     void damagedFilesShowOnlyWhatTheyHold();
+    void cutGifShowsOnlyWhatItHolds_data();
     void cutGifShowsOnlyWhatItHolds();
     void cutFilesShowOnlyWhatTheyHold_data();
     void cutFilesShowOnlyWhatTheyHold();
@@ -384,6 +436,73 @@ void TestPictureLoader::readsPictures()
     QCOMPARE(loaded.picture.format(), QImage::Format_RGB32);
     QCOMPARE(loaded.picture.size(), expected.size());
     QCOMPARE(loaded.picture, expected.convertToFormat(QImage::Format_RGB32));
+}
+
+void TestPictureLoader::picturesAsQtReadsThem_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("name");
+
+    // Widths 1 to 5 give every padding a row can have.
+    for (const int bits : {24, 32})
+        for (const bool topDown : {false, true})
+            for (const int w : {1, 2, 3, 4, 5, 301})
+                QTest::addRow("%d bits, %d wide, %s", bits, w, topDown ? "top-down" : "bottom-up")
+                    << directBitmap(patternImage(w, 3), bits, topDown) << "direct.bmp";
+    for (const int bits : {24, 32}) {
+        for (const int infoSize : {108, 124})
+            QTest::addRow("%d bits, %d-byte header", bits, infoSize)
+                << directBitmap(patternImage(9, 4), bits, false, infoSize) << "newer.bmp";
+        QTest::addRow("%d bits, rows after a gap", bits)
+            << directBitmap(patternImage(9, 4), bits, true, 40, 10) << "gap.bmp";
+        QTest::addRow("%d bits, no file header, named .dib", bits)
+            << directBitmap(patternImage(6, 5), bits, false).mid(14) << "headerless.dib";
+        // Bands of rows are read one after another.
+        QTest::addRow("%d bits, 700 x 300", bits) << directBitmap(patternImage(700, 300), bits, false) << "tall.bmp";
+    }
+    // Qt's JPEG reader gives opaque pixels, which the loader takes as they are.
+    const QImage photo = patternImage(203, 101);
+    QTest::newRow("JPEG") << encoded(photo, "jpeg") << "photo.jpg";
+    QTest::newRow("JPEG, grey") << encoded(photo.convertToFormat(QImage::Format_Grayscale8), "jpeg") << "grey.jpg";
+    QTest::newRow("JPEG, progressive") << progressiveJpeg(12) << "progressive.jpg";
+    const QByteArray jpeg = encoded(photo, "jpeg");
+    QTest::newRow("JPEG cut short") << jpeg.left(jpeg.size() * 2 / 3) << "cut.jpg";
+    // Every depth of an icon's bitmap, a mask that takes pixels here and
+    // there, 20 wide so that rows of mask and pixels end inside a byte.
+    for (const int bits : {1, 4, 8, 24, 32}) {
+        IconPicture p;
+        p.width = p.height = 20;
+        p.bitCount = bits;
+        p.value = [bits](int x, int y) -> quint32 {
+            if (bits <= 8)
+                return quint32(x * 3 + y) % (1u << bits);
+            // Qt premultiplies; alpha 0 and 255 survive that exactly.
+            return qRgba(x * 12, y * 12, (x + y) * 6, (x + y) % 3 ? 255 : 0);
+        };
+        // Qt's reader (6.4.2) ignores the mask of a 24-bit image, which the
+        // loader applies ("24-bit icon, mask applied").
+        if (bits != 24)
+            p.masked = [](int x, int y) { return (x * y) % 7 == 1; };
+        QTest::addRow("%d-bit icon", bits) << iconFile({p}) << "depth.ico";
+    }
+}
+
+// Pictures the decoders write whole give Qt's pixels, every one of them
+// written (two reads over differently scribbled heaps agree).
+void TestPictureLoader::picturesAsQtReadsThem()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, name);
+
+    const QString path = m_dir.filePath(name);
+    QVERIFY(writeBytes(path, bytes));
+    const LoadedPicture loaded = loadTwice(path);
+    QVERIFY2(loaded, qPrintable(loaded.reason));
+    const QString suffix = QFileInfo(name).suffix();
+    const QByteArray format = suffix == QLatin1String("jpg") ? QByteArray("jpeg") : suffix.toLatin1();
+    const QImage expected = asLoadedFromQt(bytes, format);
+    QVERIFY(!expected.isNull());
+    QCOMPARE(loaded.picture, expected);
 }
 
 void TestPictureLoader::choosesAnIconImage_data()
@@ -734,19 +853,34 @@ void TestPictureLoader::damagedFilesShowOnlyWhatTheyHold()
     QCOMPARE(loaded.picture, expected);
 }
 
+void TestPictureLoader::cutGifShowsOnlyWhatItHolds_data()
+{
+    QTest::addColumn<bool>("interlaced");
+    QTest::addColumn<int>("lastRowHeld"); ///< a row that shows its colours
+    QTest::addColumn<int>("rowLost");     ///< a row that shows none of them
+    // Cut in the middle of the pixel data: top to bottom, the top half
+    // arrives; interlaced, the passes of every fourth row and some more.
+    QTest::newRow("top to bottom") << false << 0 << 15;
+    QTest::newRow("interlaced") << true << 4 << 15;
+}
+
 void TestPictureLoader::cutGifShowsOnlyWhatItHolds()
 {
-    const QList<QRgb> colours = {qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255), qRgb(255, 255, 0)};
+    QFETCH(bool, interlaced);
+    QFETCH(int, lastRowHeld);
+    QFETCH(int, rowLost);
+
+    const QList<QRgb> colours = {qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255), qRgb(255, 0, 255)};
     const auto index = [](int x, int y) { return (x * 3 + y) % 4; };
-    const QByteArray whole = gifFile(16, 16, colours, index);
+    const QByteArray whole = interlaced ? gifOf({16, 16}, colours, {{QRect(0, 0, 16, 16), {}, index, true}})
+                                        : gifFile(16, 16, colours, index);
     const QString path = m_dir.filePath(QStringLiteral("cut.gif"));
-    // Cut in the middle of the pixel data.
     QVERIFY(writeBytes(path, whole.left(whole.size() / 2)));
     const LoadedPicture loaded = loadTwice(path);
     QVERIFY2(loaded, qPrintable(loaded.reason));
     QCOMPARE(loaded.picture.size(), QSize(16, 16));
-    QCOMPARE(loaded.picture.pixel(0, 0), colours[index(0, 0)]);
-    QCOMPARE(loaded.picture.pixel(15, 15), Grey);
+    QCOMPARE(loaded.picture.pixel(0, lastRowHeld), colours[index(0, lastRowHeld)]);
+    QCOMPARE(loaded.picture.pixel(15, rowLost), Grey);
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 16; ++x) {
             const QRgb p = loaded.picture.pixel(x, y);

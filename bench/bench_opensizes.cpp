@@ -1,0 +1,286 @@
+// Opening pictures of every common size, each format beside Qt's own reader of
+// the same file, and a very big bitmap beside copying its pixels in memory.
+
+#include "ratioreport.h"
+
+#include "files/bitmapfile.h"
+#include "files/pictureloader.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QTemporaryDir>
+#include <QtEndian>
+
+#include <benchmark/benchmark.h>
+#include <gif_lib.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+using namespace dotwren;
+
+namespace {
+
+constexpr int Sides[] = {256, 512, 1024, 2048};
+constexpr int BigSide = 8192;
+
+QTemporaryDir &folder()
+{
+    static QTemporaryDir dir;
+    if (!dir.isValid()) {
+        std::fprintf(stderr, "no temporary folder: %s\n", qPrintable(dir.errorString()));
+        std::exit(1);
+    }
+    return dir;
+}
+
+// Gradients with a little noise, like a photo, in 256 levels of each channel
+// or, for GIF, 256 colours.
+quint32 nextNoise(quint32 &noise)
+{
+    noise ^= noise << 13;
+    noise ^= noise >> 17;
+    noise ^= noise << 5;
+    return noise & 15;
+}
+
+QImage photo(int side)
+{
+    QImage image(side, side, QImage::Format_RGB32);
+    quint32 noise = 2463534242u;
+    const int step = std::max(1, side / 256);
+    for (int y = 0; y < side; ++y) {
+        QRgb *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < side; ++x) {
+            const int n = int(nextNoise(noise));
+            line[x] = qRgb((x / step + n) & 255, (y / step + n) & 255, ((x + y) / (2 * step) + n) & 255);
+        }
+    }
+    return image;
+}
+
+void writeOrExit(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        std::exit(1);
+}
+
+QString bitmapFile(int side)
+{
+    const QString path = folder().filePath(QStringLiteral("%1.bmp").arg(side));
+    if (!QFile::exists(path))
+        writeOrExit(path, encodeBitmap(photo(side)));
+    return path;
+}
+
+QString jpegFile(int side)
+{
+    const QString path = folder().filePath(QStringLiteral("%1.jpg").arg(side));
+    if (!QFile::exists(path)) {
+        QImageWriter writer(path, "jpeg");
+        writer.setQuality(90);
+        if (!writer.write(photo(side)))
+            std::exit(1);
+    }
+    return path;
+}
+
+// One frame over the whole screen in 256 colours of a ramp, by giflib.
+QString gifFile(int side)
+{
+    const QString path = folder().filePath(QStringLiteral("%1.gif").arg(side));
+    if (QFile::exists(path))
+        return path;
+    int error = 0;
+    GifFileType *gif = EGifOpenFileName(QFile::encodeName(path).constData(), false, &error);
+    if (!gif)
+        std::exit(1);
+    GifColorType colours[256];
+    for (int i = 0; i < 256; ++i)
+        colours[i] = {GifByteType(i), GifByteType(255 - i), GifByteType((i * 7) & 255)};
+    ColorMapObject *map = GifMakeMapObject(256, colours);
+    bool ok = map && EGifPutScreenDesc(gif, side, side, 8, 0, map) == GIF_OK
+        && EGifPutImageDesc(gif, 0, 0, side, side, false, nullptr) == GIF_OK;
+    std::vector<GifPixelType> line(static_cast<size_t>(side));
+    quint32 noise = 88675123u;
+    const int step = std::max(1, side / 256);
+    for (int y = 0; ok && y < side; ++y) {
+        for (int x = 0; x < side; ++x)
+            line[size_t(x)] = GifPixelType(((x + y) / (2 * step) + int(nextNoise(noise) / 4)) & 255);
+        ok = EGifPutLine(gif, line.data(), side) == GIF_OK;
+    }
+    GifFreeMapObject(map);
+    if (EGifCloseFile(gif, &error) != GIF_OK || !ok)
+        std::exit(1);
+    return path;
+}
+
+void put16(QByteArray &out, quint16 v)
+{
+    out.append(char(v & 0xFF)).append(char(v >> 8));
+}
+void put32(QByteArray &out, quint32 v)
+{
+    put16(out, quint16(v & 0xFFFF));
+    put16(out, quint16(v >> 16));
+}
+
+// One image with an all-opaque mask, the way an icon bigger than the
+// directory can name keeps its size in its bitmap header: 24-bit, or 32-bit
+// with alpha 255.
+QString iconFile(int side, int bitCount)
+{
+    const QString path = folder().filePath(QStringLiteral("%1-%2.ico").arg(side).arg(bitCount));
+    if (QFile::exists(path))
+        return path;
+    const QImage image = photo(side);
+    const int pixelBytes = bitCount / 8;
+    const quint32 rowBytes = quint32(side * pixelBytes + 3) / 4 * 4, maskBytes = quint32(side + 31) / 32 * 4;
+    const quint32 imageBytes = 40 + (rowBytes + maskBytes) * quint32(side);
+    QByteArray out;
+    put16(out, 0);
+    put16(out, 1);
+    put16(out, 1);
+    out.append(char(side < 256 ? side : 0)).append(char(side < 256 ? side : 0)).append('\0').append('\0');
+    put16(out, 1);
+    put16(out, quint16(bitCount));
+    put32(out, imageBytes);
+    put32(out, 6 + 16);
+    put32(out, 40);
+    put32(out, quint32(side));
+    put32(out, quint32(2 * side));
+    put16(out, 1);
+    put16(out, quint16(bitCount));
+    for (int i = 0; i < 6; ++i)
+        put32(out, 0);
+    for (int y = side - 1; y >= 0; --y) {
+        const QRgb *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = 0; x < side; ++x) {
+            out.append(char(qBlue(line[x]))).append(char(qGreen(line[x]))).append(char(qRed(line[x])));
+            if (bitCount == 32)
+                out.append('\xFF');
+        }
+        out.append(QByteArray(qsizetype(rowBytes) - pixelBytes * side, '\0'));
+    }
+    out.append(QByteArray(qsizetype(maskBytes) * side, '\0'));
+    writeOrExit(path, out);
+    return path;
+}
+
+QString icon24File(int side)
+{
+    return iconFile(side, 24);
+}
+QString icon32File(int side)
+{
+    return iconFile(side, 32);
+}
+
+void readWithQt(benchmark::State &state, const QString &path, const char *format)
+{
+    for (auto _ : state) {
+        QImageReader reader(path, format);
+        QImage image = reader.read();
+        if (image.isNull())
+            state.SkipWithError("Qt could not read the picture");
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+
+void openPicture(benchmark::State &state, const QString &path)
+{
+    for (auto _ : state) {
+        LoadedPicture loaded = loadPicture(path);
+        if (!loaded)
+            state.SkipWithError(loaded.reason.toUtf8().constData());
+        benchmark::DoNotOptimize(loaded.picture.constBits());
+    }
+}
+
+// Copying the 32-bit pixels of a BigSide² picture between two buffers already
+// touched: the machine's memory speed, which no reader beats.
+void BM_CopyBigPixels(benchmark::State &state)
+{
+    const size_t bytes = size_t(BigSide) * BigSide * 4;
+    std::vector<char> from(bytes, '\x5a'), to(bytes, '\0');
+    for (auto _ : state) {
+        std::memcpy(to.data(), from.data(), bytes);
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+    }
+}
+
+struct Format
+{
+    const char *name;
+    QString (*file)(int side);
+    const char *qtFormat;
+};
+
+constexpr Format Formats[] = {
+    {"Bmp", bitmapFile, "bmp"}, {"Jpeg", jpegFile, "jpeg"},   {"Gif", gifFile, "gif"},
+    {"Ico", icon24File, "ico"}, {"Ico32", icon32File, "ico"},
+};
+
+std::string nameOf(const char *format, const char *what, int side)
+{
+    return std::string("BM_Open") + format + "_" + what + "/" + std::to_string(side);
+}
+
+// Registered in a function so each file is made only when its benchmark runs.
+std::vector<bench::Comparison> registerAll()
+{
+    std::vector<bench::Comparison> rows;
+    for (const Format &f : Formats) {
+        for (const int side : Sides) {
+            const std::string ours = nameOf(f.name, "loadPicture", side);
+            const std::string qt = nameOf(f.name, "QImageReader", side);
+            benchmark::RegisterBenchmark(ours.c_str(), [f, side](benchmark::State &state) {
+                openPicture(state, f.file(side));
+            })->Unit(benchmark::kMillisecond);
+            const bool icon = std::strncmp(f.name, "Ico", 3) == 0;
+            const std::string size = std::to_string(side) + "x" + std::to_string(side);
+            // Qt's icon reader (6.4.2) reads no image bigger than 256 x 256.
+            if (!icon || side <= 256) {
+                benchmark::RegisterBenchmark(qt.c_str(), [f, side](benchmark::State &state) {
+                    readWithQt(state, f.file(side), f.qtFormat);
+                })->Unit(benchmark::kMillisecond);
+                rows.push_back({std::string("Open ") + f.name + " " + size, ours, qt, icon ? 1.10 : 1.05});
+            }
+            // An icon also against a bitmap of the same pixels, as Qt reads it.
+            if (icon)
+                rows.push_back({std::string("Open ") + f.name + " " + size + " vs Qt's BMP", ours,
+                                nameOf("Bmp", "QImageReader", side), 1.10});
+        }
+    }
+    const std::string big = nameOf("Bmp", "loadPicture", BigSide);
+    benchmark::RegisterBenchmark(big.c_str(), [](benchmark::State &state) {
+        openPicture(state, bitmapFile(BigSide));
+    })->Unit(benchmark::kMillisecond);
+    const std::string bigQt = nameOf("Bmp", "QImageReader", BigSide);
+    benchmark::RegisterBenchmark(bigQt.c_str(), [](benchmark::State &state) {
+        readWithQt(state, bitmapFile(BigSide), "bmp");
+    })->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_CopyBigPixels", BM_CopyBigPixels)->Unit(benchmark::kMillisecond);
+    rows.push_back({"Open Bmp 8192x8192 vs copying its pixels", big, "BM_CopyBigPixels", 3.0});
+    rows.push_back({"Open Bmp 8192x8192", big, bigQt, 0});
+    return rows;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    // An 8192 x 8192 picture needs 256 MB, beyond Qt's default limit.
+    QImageReader::setAllocationLimit(1024);
+    return bench::runWithRatios(argc, argv, registerAll());
+}
