@@ -8,10 +8,10 @@
 #include "core/prompts.h"
 #include "core/rebuildviews.h"
 #include "core/surface.h"
-#include "files/bitmapfile.h"
-#include "files/filecommands.h"
-#include "files/iconfile.h"
-#include "files/pictureloader.h"
+#include "document/filecommands.h"
+#include "formats/bitmapfile.h"
+#include "formats/iconfile.h"
+#include "formats/pictureloader.h"
 
 #include <QCoreApplication>
 #include <QDir>

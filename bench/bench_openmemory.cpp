@@ -8,7 +8,7 @@
 // units of 4N.
 
 #include "core/editorsurfaces.h"
-#include "files/filecommands.h"
+#include "document/filecommands.h"
 #include "support/scriptedprompts.h"
 
 #include <benchmark/benchmark.h>

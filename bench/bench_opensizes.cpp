@@ -3,8 +3,8 @@
 
 #include "ratioreport.h"
 
-#include "files/bitmapfile.h"
-#include "files/pictureloader.h"
+#include "formats/bitmapfile.h"
+#include "formats/pictureloader.h"
 
 #include <QCoreApplication>
 #include <QFile>

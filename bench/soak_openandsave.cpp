@@ -18,9 +18,9 @@
 #include "core/brush.h"
 #include "core/editorsurfaces.h"
 #include "core/imagememory.h"
-#include "files/bitmapfile.h"
-#include "files/filecommands.h"
-#include "files/iconfile.h"
+#include "document/filecommands.h"
+#include "formats/bitmapfile.h"
+#include "formats/iconfile.h"
 #include "support/filecommand.h"
 #include "support/scriptedprompts.h"
 

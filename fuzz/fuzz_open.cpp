@@ -9,11 +9,11 @@
 // leaves pixels unwritten would show memory the file never held.
 
 #include "core/editorsurfaces.h"
-#include "files/bitmapfile.h"
-#include "files/filecommands.h"
-#include "files/fileformats.h"
-#include "files/iconfile.h"
-#include "files/pictureloader.h"
+#include "document/filecommands.h"
+#include "formats/bitmapfile.h"
+#include "formats/fileformats.h"
+#include "formats/iconfile.h"
+#include "formats/pictureloader.h"
 #include "support/heapscribble.h"
 #include "support/scriptedprompts.h"
 

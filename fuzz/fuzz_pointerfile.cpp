@@ -3,7 +3,7 @@
 // give the same pointer: a reader that leaves pixels unwritten would show
 // memory the file never held.
 
-#include "files/pointerfile.h"
+#include "formats/pointerfile.h"
 #include "support/heapscribble.h"
 
 #include <QCoreApplication>

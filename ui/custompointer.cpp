@@ -1,6 +1,6 @@
 #include "ui/custompointer.h"
 
-#include "files/pointerfile.h"
+#include "formats/pointerfile.h"
 
 #include <QCoreApplication>
 #include <QCursor>

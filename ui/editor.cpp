@@ -1,6 +1,6 @@
 #include "ui/editor.h"
 
-#include "files/dialogfolder.h"
+#include "document/dialogfolder.h"
 #include "ui/qtprompts.h"
 
 namespace dotwren {

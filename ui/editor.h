@@ -1,6 +1,6 @@
 #pragma once
 
-#include "files/editorstate.h"
+#include "document/editorstate.h"
 #include "ui/form1.h"
 #include "ui/makertexts.h"
 

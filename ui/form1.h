@@ -2,7 +2,7 @@
 
 #include "core/brush.h"
 #include "core/editorsurfaces.h"
-#include "files/editorstate.h"
+#include "document/editorstate.h"
 #include "ui/makertexts.h"
 #include "ui/ownedwindow.h"
 

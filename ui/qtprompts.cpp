@@ -1,7 +1,7 @@
 #include "ui/qtprompts.h"
 
 #include "core/programinfo.h"
-#include "files/filefilters.h"
+#include "formats/filefilters.h"
 #include "platform/dialogsettings.h"
 #include "ui/localefilecolumns.h"
 

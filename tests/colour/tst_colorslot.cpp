@@ -1,7 +1,7 @@
 #include "colour/colorslot.h"
 #include "core/brush.h"
 #include "core/surface.h"
-#include "files/editorstate.h"
+#include "document/editorstate.h"
 #include "support/scriptedprompts.h"
 
 #include <QTest>

@@ -3,8 +3,8 @@
 #include "colour/palette256.h"
 #include "colour/palettepicture.h"
 #include "core/surface.h"
+#include "document/editorstate.h"
 #include "expectedcolours.h"
-#include "files/editorstate.h"
 #include "gridlines.h"
 #include "support/scriptedprompts.h"
 

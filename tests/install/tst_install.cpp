@@ -2,7 +2,7 @@
 // start and show Dotwren, in a prefix of the user's and under DESTDIR.
 
 #include "buildinfo.h"
-#include "files/dialogfolder.h"
+#include "document/dialogfolder.h"
 #include "installlayout.h"
 
 #include <QDateTime>

@@ -4,7 +4,7 @@
 # one of the program's folders that is not ALLOWED: a level may use its own
 # folders and those below it, never one above.
 cmake_minimum_required(VERSION 3.25)
-set(program_folders core colour files platform ui pictures)
+set(program_folders core colour storage formats document platform ui pictures)
 string(REPLACE "," ";" FOLDERS "${FOLDERS}")
 string(REPLACE "," ";" ALLOWED "${ALLOWED}")
 set(found)

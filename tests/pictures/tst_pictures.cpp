@@ -1,6 +1,6 @@
 #include "core/color.h"
 #include "core/icondirectory.h"
-#include "files/pointerfile.h"
+#include "formats/pointerfile.h"
 
 #include <QFile>
 #include <QImage>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "files/filecommands.h"
-#include "files/fileformats.h"
+#include "document/filecommands.h"
+#include "formats/fileformats.h"
 
 #include <QMetaType>
 #include <QtGlobal>

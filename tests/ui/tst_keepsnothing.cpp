@@ -1,7 +1,7 @@
 // Nothing of a run is kept for the next: Qt's own file dialog would write
 // its history and layout into the user's settings and read them back.
 
-#include "files/filecommands.h"
+#include "document/filecommands.h"
 #include "support/whenshown.h"
 #include "ui/applicationsetup.h"
 #include "ui/qtprompts.h"

@@ -2,7 +2,7 @@
 // shows the built-in hand. The pointer is read once per run, so this runs in a
 // process of its own, in a working directory whose pointer file is broken.
 
-#include "files/pointerfile.h"
+#include "formats/pointerfile.h"
 #include "ui/applicationsetup.h"
 #include "ui/editor.h"
 #include "ui/form1.h"

@@ -3,7 +3,7 @@
 // the pointer file again. Two applications one after the other need a main()
 // of their own.
 
-#include "files/pointerfile.h"
+#include "formats/pointerfile.h"
 #include "ui/custompointer.h"
 
 #include <QApplication>

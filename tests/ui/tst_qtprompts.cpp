@@ -1,6 +1,6 @@
 #include "core/editorsurfaces.h"
 #include "core/programinfo.h"
-#include "files/filecommands.h"
+#include "document/filecommands.h"
 #include "support/filecommand.h"
 #include "support/whenshown.h"
 #include "ui/qtprompts.h"

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "storage/savefile.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace dotwren {
+
+class Surface;
+
+/// One kind of picture file that Dotwren writes or offers to open. The file
+/// dialogs' filters, the overwrite save's rule and the save-with-a-name menu
+/// all follow from the rows of fileFormats(): a new format is a row there and
+/// a writer of its own.
+struct FileFormat
+{
+    using Writer = WriteOutcome (*)(const Surface &image, const QString &path);
+
+    /// Short and fixed: code and tests find the row by it.
+    QString id;
+    /// What the user calls it, in filter labels and messages.
+    QString kind;
+    /// What its dialog filter matches; also the name a save dialog starts with.
+    QString patterns;
+    /// The extensions of its files, lower case; "" stands for a name that ends in ".".
+    QStringList extensions;
+    /// Whether the overwrite save writes it over a file of one of its extensions.
+    bool overwrite = false;
+    /// Whether Open's dialog lists it (else Open reaches it through all files).
+    bool offeredToOpen = false;
+    /// The caption and object name of its entry in the save-with-a-name menu;
+    /// empty for a format that has no such entry.
+    QString saveCaption;
+    QString saveEntryName;
+    /// Writes the raster of the image to a file of this format; null for a
+    /// format that is only read.
+    Writer write = nullptr;
+
+    /// Its entry in a dialog's filter list: "label(patterns)".
+    QString filterLabel() const;
+};
+
+/// Every format, in the order the dialogs and the menu list them.
+const std::vector<FileFormat> &fileFormats();
+
+/// Open's filter list, "label|patterns|…": every format offered to it, then all files.
+QString openFilterList();
+/// A save's filter list: `format`, then all files.
+QString saveFilterList(const FileFormat &format);
+
+} // namespace dotwren

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "storage/bytesource.h"
+
+#include <QImage>
+#include <QString>
+
+#include <functional>
+
+namespace dotwren {
+
+/// The first frame of a GIF on its screen, as opaque RGB32 pixels, decoded
+/// by giflib into an image Dotwren fills itself: pixels outside the frame, of
+/// its transparent index or of an index beyond its colours are
+/// TransparentColor, and so are the rows of a frame that ends early. A screen of
+/// no size takes the frame's. Refuses, before anything is decoded, a screen
+/// or frame that would exceed the allocation limit. `beforeDecode` is told
+/// whether the decode will take long.
+struct GifPicture
+{
+    QImage image;
+    QString reason; ///< when there is no image
+};
+GifPicture decodeGifFrame(const ByteSource &source, const std::function<void(bool isLong)> &beforeDecode = {});
+
+} // namespace dotwren

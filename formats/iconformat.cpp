@@ -1,0 +1,323 @@
+#include "formats/iconformat.h"
+
+#include "core/imagememory.h"
+
+#include "formats/pictureformat.h"
+#include "storage/checkedsize.h"
+#include "storage/loadreasons.h"
+#include "storage/outofmemory.h"
+#include "storage/picturefile.h"
+
+#include <QBuffer>
+#include <QImageReader>
+#include <QtEndian>
+
+#include <algorithm>
+#include <climits>
+#include <iterator>
+
+namespace dotwren {
+
+namespace {
+
+constexpr qint64 DirectoryHeaderSize = 6; // ICONDIR without its entries
+constexpr qint64 DirectoryEntrySize = 16; // ICONDIRENTRY
+// BITMAPINFOHEADER. The colours follow it whatever size it claims, as Qt's
+// icon reader (6.4.2) takes them.
+constexpr qint64 BitmapHeaderSize = 40;
+
+const uchar *at(QByteArrayView b, qsizetype offset)
+{
+    return reinterpret_cast<const uchar *>(b.data()) + offset;
+}
+
+qint64 colourCount(int bitCount, quint32 coloursUsed)
+{
+    return bitCount > 8 ? 0 : coloursUsed ? qint64(coloursUsed) : qint64(1) << bitCount;
+}
+
+// 16 bits a pixel is left out, as Qt's icon reader (6.4.2) leaves it out.
+bool decodableBitmap(int bitCount, quint32 coloursUsed)
+{
+    if (bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 24 && bitCount != 32)
+        return false;
+    const qint64 colours = colourCount(bitCount, coloursUsed);
+    return bitCount > 8 || (colours > 0 && colours <= 256);
+}
+
+qint64 rowBytes(qint64 width, int bitCount)
+{
+    return (width * bitCount + 31) / 32 * 4;
+}
+
+// Header, colours, pixel rows and the mask's rows.
+std::optional<qint64> bitmapImageBytes(qint64 w, qint64 h, int bitCount, quint32 coloursUsed)
+{
+    if (w <= 0 || h <= 0 || w > INT_MAX || h > INT_MAX)
+        return std::nullopt;
+    const std::optional<qint64> rows = checkedProduct(rowBytes(w, bitCount) + rowBytes(w, 1), h);
+    return rows ? checkedSum(*rows, BitmapHeaderSize + 4 * colourCount(bitCount, coloursUsed)) : std::nullopt;
+}
+
+// What a PNG image of w x h can take at most: 8 bytes a pixel and one a row,
+// the deflate blocks and chunks around them. Only a hostile directory claims
+// more, and that much is not read.
+qint64 pngImageBytesAtMost(qint64 w, qint64 h)
+{
+    const qint64 limit = allocationLimitBytes() > 0 ? allocationLimitBytes() : qint64(1) << 30;
+    if (w <= 0 || h <= 0 || w > INT_MAX || h > INT_MAX)
+        return limit;
+    const std::optional<qint64> raw = checkedProduct(w * 8 + 1, h);
+    if (!raw || *raw >= limit)
+        return limit;
+    return std::min(*raw + *raw / 64 + (1 << 20), limit);
+}
+
+// One row of each depth, bottom-up in the file, into ARGB32 pixels; masked
+// pixels keep their colour with alpha 0. 32-bit rows carry their own alpha
+// and ignore the mask.
+void bitmapRow32(const uchar *row, const uchar *, const QRgb *, QRgb *line, int w)
+{
+    for (int x = 0; x < w; ++x)
+        line[x] = qFromLittleEndian<quint32>(row + 4 * x); // blue, green, red, alpha
+}
+
+inline QRgb masked(const uchar *mask, int x, QRgb p)
+{
+    return (mask[x >> 3] << (x & 7)) & 0x80 ? p & RGB_MASK : p;
+}
+
+// Each load takes the byte after the pixel too, which the alpha replaces.
+void bitmapRow24(const uchar *row, const uchar *mask, const QRgb *, QRgb *line, int w)
+{
+    for (int x = 0; x < w; ++x)
+        line[x] = masked(mask, x, qFromLittleEndian<quint32>(row + 3 * x) | 0xFF000000u);
+}
+
+void bitmapRow8(const uchar *row, const uchar *mask, const QRgb *colours, QRgb *line, int w)
+{
+    for (int x = 0; x < w; ++x)
+        line[x] = masked(mask, x, colours[row[x]]);
+}
+
+void bitmapRow4(const uchar *row, const uchar *mask, const QRgb *colours, QRgb *line, int w)
+{
+    for (int x = 0; x < w; ++x)
+        line[x] = masked(mask, x, colours[(row[x >> 1] >> (x & 1 ? 0 : 4)) & 0x0F]);
+}
+
+void bitmapRow1(const uchar *row, const uchar *mask, const QRgb *colours, QRgb *line, int w)
+{
+    for (int x = 0; x < w; ++x)
+        line[x] = masked(mask, x, colours[(row[x >> 3] >> (7 - (x & 7))) & 1]);
+}
+
+// Rows read at a time, so that they are still in the cache when converted.
+constexpr qint64 BandBytes = 128 * 1024;
+
+// Read from the entry a band of rows at a time; its size and depth have
+// been checked, and that the file held all of it. Every pixel is written,
+// or the image is dropped: a file that shrinks while it is read shows none
+// of it.
+IconImage decodeBitmapImage(const ByteSource &source, const IconEntry &entry)
+{
+    const int w = int(entry.width), h = int(entry.height);
+    const int bits = entry.bitCount;
+    const qint64 count = colourCount(bits, entry.coloursUsed);
+    QString reason;
+    const auto readFully = [&](qint64 offset, char *out, qint64 length) {
+        const std::optional<qint64> n = source.readAt(entry.offset + offset, out, length, reason);
+        if (n && *n < length)
+            reason = loadreason::cutShort();
+        return n && *n == length;
+    };
+    QRgb colours[256];
+    std::fill(std::begin(colours), std::end(colours), qRgb(0, 0, 0)); // an index beyond them: black
+    if (count > 0) {
+        uchar table[4 * 256];
+        if (!readFully(BitmapHeaderSize, reinterpret_cast<char *>(table), 4 * count))
+            return {QImage(), reason};
+        for (qint64 i = 0; i < count; ++i)
+            colours[i] = qRgb(table[4 * i + 2], table[4 * i + 1], table[4 * i]); // RGBQUAD
+    }
+    QImage image = unzeroedImage(QSize(w, h), QImage::Format_ARGB32);
+    if (image.isNull())
+        return {QImage(), outOfMemoryReason()};
+
+    const auto convert = bits == 32 ? bitmapRow32
+        : bits == 24                ? bitmapRow24
+        : bits == 8                 ? bitmapRow8
+        : bits == 4                 ? bitmapRow4
+                                    : bitmapRow1;
+    const qint64 pixelRow = rowBytes(w, bits), maskRow = bits == 32 ? 0 : rowBytes(w, 1);
+    const qint64 pixelsStart = BitmapHeaderSize + 4 * count;
+    const qint64 maskStart = pixelsStart + pixelRow * h;
+    const qint64 bandRows = std::clamp<qint64>(BandBytes / (pixelRow + maskRow), 1, h);
+    // Room for the last 24-bit pixel's load of a byte past its row.
+    QByteArray band(qsizetype(bandRows * (pixelRow + maskRow) + 4), Qt::Uninitialized);
+    char *pixels = band.data(), *mask = band.data() + bandRows * pixelRow;
+    uchar *out = image.bits();
+    for (qint64 first = 0; first < h; first += bandRows) {
+        const qint64 rows = std::min<qint64>(bandRows, h - first);
+        if (!readFully(pixelsStart + first * pixelRow, pixels, rows * pixelRow)
+            || (maskRow > 0 && !readFully(maskStart + first * maskRow, mask, rows * maskRow)))
+            return {QImage(), reason};
+        for (qint64 r = 0; r < rows; ++r) {
+            // Rows run bottom-up.
+            QRgb *line = reinterpret_cast<QRgb *>(out + (h - 1 - (first + r)) * image.bytesPerLine());
+            convert(reinterpret_cast<const uchar *>(pixels + r * pixelRow),
+                    reinterpret_cast<const uchar *>(mask + r * maskRow), colours, line, w);
+        }
+    }
+    return {std::move(image), QString()};
+}
+
+IconImage decodePngImage(const QByteArray &bytes, const IconEntry &entry)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "png");
+    QImage image;
+    if (!reader.read(&image) || image.isNull()) {
+        image = QImage();
+        const bool memory = memoryRunsOutFor(entry.width, entry.height);
+        return {QImage(), memory ? outOfMemoryReason() : loadreason::damaged()};
+    }
+    if (exceedsAllocationLimit(image.width(), image.height()))
+        return {QImage(), loadreason::tooLarge(image.width(), image.height())};
+    return {std::move(image), QString()};
+}
+
+} // namespace
+
+std::optional<IconDirectory> loadIconDirectory(const ByteSource &source, QString &reason)
+{
+    char header[DirectoryHeaderSize];
+    const std::optional<qint64> got = source.readAt(0, header, DirectoryHeaderSize, reason);
+    if (!got)
+        return std::nullopt;
+    const quint16 count = *got == DirectoryHeaderSize ? qFromLittleEndian<quint16>(header + 4) : 0; // idCount
+    QByteArray bytes(qsizetype(DirectoryHeaderSize + count * DirectoryEntrySize), Qt::Uninitialized);
+    const std::optional<qint64> read = source.readAt(0, bytes.data(), bytes.size(), reason);
+    if (!read)
+        return std::nullopt;
+    bytes.truncate(qsizetype(*read));
+    std::optional<IconDirectory> directory = readIconDirectory(bytes);
+    if (!directory)
+        reason = loadreason::iconDamaged();
+    return directory;
+}
+
+QList<IconEntry> describeIconEntries(const IconDirectory &directory, const ByteSource &source, QString &reason)
+{
+    static const QByteArray pngSignature("\x89PNG\r\n\x1a\n", 8);
+    QList<IconEntry> entries;
+    for (int i = 0; i < directory.entries.size(); ++i) {
+        const IconDirectoryEntry &d = directory.entries[i];
+        IconEntry e;
+        e.index = i;
+        e.offset = d.imageOffset;
+        e.width = d.width ? d.width : 256;
+        e.height = d.height ? d.height : 256;
+        e.bitCount = d.bitCount;
+        char bytes[BitmapHeaderSize];
+        const std::optional<qint64> read = source.readAt(d.imageOffset, bytes, BitmapHeaderSize, reason);
+        if (!read)
+            return {};
+        const QByteArrayView header(bytes, qsizetype(*read));
+        if (header.size() >= 24 && header.first(8) == pngSignature) {
+            e.png = true;
+            e.width = qFromBigEndian<qint32>(at(header, 16));
+            e.height = qFromBigEndian<qint32>(at(header, 20));
+            if (e.bitCount == 0)
+                e.bitCount = 32;
+            e.bytes = std::min<qint64>(d.bytesInRes, pngImageBytesAtMost(e.width, e.height));
+        } else if (header.size() >= BitmapHeaderSize) {
+            // A 0 in the directory stands for a width or height taken from the
+            // bitmap header, which can claim anything.
+            const qint64 biWidth = qFromLittleEndian<qint32>(at(header, 4));
+            const qint64 biHeight = qFromLittleEndian<qint32>(at(header, 8));
+            const int biBitCount = qFromLittleEndian<quint16>(at(header, 14));
+            e.coloursUsed = qFromLittleEndian<quint32>(at(header, 32)); // biClrUsed
+            if (d.width == 0)
+                e.width = biWidth;
+            if (d.height == 0)
+                e.height = biHeight / 2;
+            if (biBitCount != 0)
+                e.bitCount = biBitCount;
+            e.decodable = decodableBitmap(e.bitCount, e.coloursUsed);
+            e.bytes = bitmapImageBytes(e.width, e.height, e.bitCount, e.coloursUsed).value_or(0);
+        } else {
+            // Not even a whole header: cut short, whatever it was.
+            e.bytes = BitmapHeaderSize;
+        }
+        entries.append(e);
+    }
+    return entries;
+}
+
+QList<IconEntry> candidateOrder(QList<IconEntry> entries)
+{
+    std::stable_sort(entries.begin(), entries.end(), [](const IconEntry &a, const IconEntry &b) {
+        const bool a32 = a.width == 32 && a.height == 32, b32 = b.width == 32 && b.height == 32;
+        if (a32 != b32)
+            return a32;
+        return a32 && a.bitCount > b.bitCount;
+    });
+    return entries;
+}
+
+IconImage decodeIconEntry(const ByteSource &source, const IconEntry &entry,
+                          const std::function<void(bool isLong)> &beforeDecode)
+{
+    if (!entry.png && !entry.decodable)
+        return {QImage(), loadreason::damaged()};
+    if (exceedsAllocationLimit(entry.width, entry.height))
+        return {QImage(), loadreason::tooLarge(entry.width, entry.height)};
+    if (entry.bytes <= 0 || entry.offset >= source.size())
+        return {QImage(), loadreason::damaged()};
+    if (!entry.png && source.size() - entry.offset < entry.bytes)
+        return {QImage(), loadreason::cutShort()};
+
+    // This image alone: neither the other images nor whatever follows them
+    // in the file are read.
+    if (!entry.png) {
+        if (beforeDecode)
+            beforeDecode(takesLong(entry.width, entry.height));
+        return decodeBitmapImage(source, entry);
+    }
+    const qint64 taken = std::min<qint64>(entry.bytes, source.size() - entry.offset);
+    QByteArray bytes(qsizetype(taken), Qt::Uninitialized);
+    QString reason;
+    const std::optional<qint64> read = source.readAt(entry.offset, bytes.data(), taken, reason);
+    if (!read)
+        return {QImage(), reason};
+    bytes.truncate(qsizetype(*read));
+
+    if (beforeDecode)
+        beforeDecode(takesLong(entry.width, entry.height));
+    return decodePngImage(bytes, entry);
+}
+
+Decoded decodeIcon(DecodeJob &job)
+{
+    job.reader.reset();
+    QString reason;
+    const std::optional<IconDirectory> directory = loadIconDirectory(job.file, reason);
+    if (!directory)
+        return {QImage(), reason};
+    const QList<IconEntry> entries = describeIconEntries(*directory, job.file, reason);
+    if (entries.isEmpty())
+        return {QImage(), reason};
+    for (const IconEntry &entry : candidateOrder(entries)) {
+        IconImage icon = decodeIconEntry(job.file, entry, [&](bool isLong) { job.notice.before(isLong); });
+        if (!icon.image.isNull())
+            return {std::move(icon.image), QString()};
+        if (reason.isEmpty())
+            reason = icon.reason;
+    }
+    return {QImage(), reason};
+}
+
+} // namespace dotwren

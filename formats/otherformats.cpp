@@ -1,0 +1,58 @@
+#include "formats/pictureformat.h"
+#include "storage/checkedsize.h"
+#include "storage/loadreasons.h"
+#include "storage/outofmemory.h"
+#include "storage/picturefile.h"
+
+namespace dotwren {
+
+namespace {
+
+// libpng refuses a longer side as damaged, and Qt's reader offers no way to
+// raise that limit.
+constexpr qint64 PngLongestSide = 1000000;
+
+qint64 bigEndian32(QByteArrayView bytes, qsizetype at)
+{
+    qint64 value = 0;
+    for (qsizetype i = 0; i < 4; ++i)
+        value = (value << 8) | uchar(bytes[at + i]);
+    return value;
+}
+
+} // namespace
+
+Decoded decodePng(DecodeJob &job)
+{
+    // The signature, then the header chunk's length and type, then its width
+    // and height.
+    const QByteArrayView head = job.file.head();
+    if (head.size() >= 24 && head.sliced(12, 4) == "IHDR") {
+        const qint64 width = bigEndian32(head, 16), height = bigEndian32(head, 20);
+        if (exceedsAllocationLimit(width, height))
+            return {QImage(), loadreason::tooLarge(width, height)};
+        if (width > PngLongestSide || height > PngLongestSide)
+            return {QImage(), loadreason::pngSideTooLong(width, height, PngLongestSide)};
+    }
+    return decodeOther(job);
+}
+
+Decoded decodeOther(DecodeJob &job)
+{
+    const QSize size = job.reader->size();
+    if (exceedsAllocationLimit(size.width(), size.height()))
+        return {QImage(), loadreason::tooLarge(size.width(), size.height())};
+    job.notice.before(takesLong(size.width(), size.height()));
+    QImage image;
+    if (!job.reader->read(&image) || image.isNull()) {
+        // Whatever the reader got of the picture goes before the memory is
+        // looked for.
+        image = QImage();
+        job.reader.reset();
+        const bool memory = size.isValid() && memoryRunsOutFor(size.width(), size.height());
+        return {QImage(), memory ? outOfMemoryReason() : loadreason::damaged()};
+    }
+    return {std::move(image), QString()};
+}
+
+} // namespace dotwren
