@@ -392,32 +392,6 @@ bool durableWrite(const QByteArray &folderPath, const QByteArray &name, const QB
     return ok;
 }
 
-double processorSeconds()
-{
-    timespec now;
-    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
-}
-
-// The time that `work` took, on the clock and on the processors of every
-// thread of this process; negative when it failed.
-struct Took
-{
-    double wall = -1;
-    double cpu = -1;
-};
-
-template<typename Work>
-Took timed(Work &&work)
-{
-    const double cpuStart = processorSeconds();
-    const auto start = std::chrono::steady_clock::now();
-    const bool ok = work();
-    const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
-    const double cpu = processorSeconds() - cpuStart;
-    return ok ? Took{wall.count(), cpu} : Took{};
-}
-
 // Our save and the durable write of as many bytes into the same folder, in
 // turn, each going first every other time; the ratios are taken pair by
 // pair, so a machine that grows slower or quicker for both leaves them as
@@ -433,14 +407,14 @@ void pairedWithDurableWrite(benchmark::State &state, const QString &folderPath, 
     bool oursFirst = false;
     for (auto _ : state) {
         oursFirst = !oursFirst;
-        Took a, b;
+        bench::Took a, b;
         const auto floorWrite = [&] { return durableWrite(folder, "floor.bin", bytes); };
         if (oursFirst) {
-            a = timed(save);
-            b = timed(floorWrite);
+            a = bench::timed(save);
+            b = bench::timed(floorWrite);
         } else {
-            b = timed(floorWrite);
-            a = timed(save);
+            b = bench::timed(floorWrite);
+            a = bench::timed(save);
         }
         if (a.wall < 0 || b.wall < 0) {
             state.SkipWithError(a.wall < 0 ? "the save failed" : "the durable write failed");

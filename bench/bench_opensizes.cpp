@@ -21,8 +21,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
 
 using namespace dotwren;
 
@@ -218,6 +221,108 @@ void BM_CopyBigPixels(benchmark::State &state)
     }
 }
 
+long minorFaults()
+{
+    rusage usage;
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
+// Our work and the baseline in turn, each going first every other time, so
+// that a machine growing slower or quicker for both leaves the ratios taken
+// pair by pair as they are. Other builds take the cores in bursts, and a
+// burst on one side of a pair moves its clock time but hardly its processor
+// time, so both are given (`ratio`, `cpu_ratio`). The iteration time is ours.
+template<typename Ours, typename Baseline>
+void paired(benchmark::State &state, Ours ours, Baseline baseline, const char *baselineName)
+{
+    std::vector<double> oursWall, baseWall, ratio, oursCpu, baseCpu, cpuRatio, faults;
+    bool oursFirst = false;
+    for (auto _ : state) {
+        oursFirst = !oursFirst;
+        bench::Took a, b;
+        long faultsBefore = 0, faultsAfter = 0;
+        const auto timedOurs = [&] {
+            faultsBefore = minorFaults();
+            a = bench::timed(ours);
+            faultsAfter = minorFaults();
+        };
+        if (oursFirst) {
+            timedOurs();
+            b = bench::timed(baseline);
+        } else {
+            b = bench::timed(baseline);
+            timedOurs();
+        }
+        if (a.wall < 0 || b.wall < 0) {
+            state.SkipWithError(a.wall < 0 ? "our Open failed" : "the baseline failed");
+            return;
+        }
+        state.SetIterationTime(a.wall);
+        oursWall.push_back(a.wall);
+        baseWall.push_back(b.wall);
+        ratio.push_back(a.wall / b.wall);
+        oursCpu.push_back(a.cpu);
+        baseCpu.push_back(b.cpu);
+        cpuRatio.push_back(a.cpu / std::max(b.cpu, 1e-9));
+        faults.push_back(double(faultsAfter - faultsBefore));
+    }
+    using bench::median;
+    state.counters["ours_ms"] = median(oursWall) * 1e3;
+    state.counters["base_ms"] = median(baseWall) * 1e3;
+    state.counters["ratio"] = median(ratio);
+    state.counters["ours_cpu_ms"] = median(oursCpu) * 1e3;
+    state.counters["base_cpu_ms"] = median(baseCpu) * 1e3;
+    state.counters["cpu_ratio"] = median(cpuRatio);
+    state.counters["ours_faults"] = median(faults);
+    char label[128];
+    std::snprintf(label, sizeof label, "%zu pairs against %s", ratio.size(), baselineName);
+    state.SetLabel(label);
+}
+
+bool loads(const QString &path)
+{
+    LoadedPicture loaded = loadPicture(path);
+    benchmark::DoNotOptimize(loaded.picture.constBits());
+    return bool(loaded);
+}
+
+bool qtReads(const QString &path, const char *format)
+{
+    QImageReader reader(path, format);
+    const QImage image = reader.read();
+    benchmark::DoNotOptimize(image.constBits());
+    return !image.isNull();
+}
+
+// The JPEG at each side against Qt's reader, pair by pair.
+void BM_OpenJpegPair(benchmark::State &state)
+{
+    const QString path = jpegFile(int(state.range(0)));
+    paired(
+        state, [&] { return loads(path); }, [&] { return qtReads(path, "jpeg"); }, "QImageReader");
+}
+
+// The big bitmap against copying its 32-bit pixels between two buffers
+// already touched, pair by pair; `ours_faults` counts the page faults of an
+// Open, which fresh memory costs.
+void BM_OpenBigBmpPair(benchmark::State &state)
+{
+    const QString path = bitmapFile(BigSide);
+    const size_t bytes = size_t(BigSide) * BigSide * 4;
+    const std::unique_ptr<char[]> from(new char[bytes]), to(new char[bytes]);
+    std::memset(from.get(), 0x5a, bytes);
+    std::memset(to.get(), 0, bytes);
+    const auto copy = [&] {
+        std::memcpy(to.get(), from.get(), bytes);
+        benchmark::DoNotOptimize(to.get());
+        benchmark::ClobberMemory();
+        return true;
+    };
+    paired(
+        state, [&] { return loads(path); }, copy, "memcpy");
+}
+
 struct Format
 {
     const char *name;
@@ -272,6 +377,17 @@ std::vector<bench::Comparison> registerAll()
     benchmark::RegisterBenchmark("BM_CopyBigPixels", BM_CopyBigPixels)->Unit(benchmark::kMillisecond);
     rows.push_back({"Open Bmp 8192x8192 vs copying its pixels", big, "BM_CopyBigPixels", 3.0});
     rows.push_back({"Open Bmp 8192x8192", big, bigQt, 0});
+    benchmark::RegisterBenchmark("BM_OpenJpegPair", BM_OpenJpegPair)
+        ->ArgName("side")
+        ->Arg(256)
+        ->Arg(512)
+        ->Arg(1024)
+        ->Arg(2048)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_OpenBigBmpPair", BM_OpenBigBmpPair)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
     return rows;
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <ostream>
 
+#include <time.h>
 #include <unistd.h>
 
 namespace dotwren::bench {
@@ -16,6 +17,13 @@ double median(std::vector<double> values)
     std::sort(values.begin(), values.end());
     const size_t mid = values.size() / 2;
     return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+}
+
+double processorSeconds()
+{
+    timespec now;
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
 }
 
 RatioReporter::RatioReporter(std::vector<Comparison> comparisons)

@@ -5,6 +5,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+
 #include <map>
 #include <string>
 #include <utility>
@@ -45,5 +47,27 @@ int runWithRatios(int argc, char **argv, std::vector<Comparison> comparisons);
 
 /// Median of `values` (which it sorts); 0 for none.
 double median(std::vector<double> values);
+
+/// Processor seconds of every thread of this process so far.
+double processorSeconds();
+
+/// The time that some work took, on the clock and on the processors of every
+/// thread of this process; negative when it failed.
+struct Took
+{
+    double wall = -1;
+    double cpu = -1;
+};
+
+template<typename Work>
+Took timed(Work &&work)
+{
+    const double cpuStart = processorSeconds();
+    const auto start = std::chrono::steady_clock::now();
+    const bool ok = work();
+    const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
+    const double cpu = processorSeconds() - cpuStart;
+    return ok ? Took{wall.count(), cpu} : Took{};
+}
 
 } // namespace dotwren::bench
