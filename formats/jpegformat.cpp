@@ -1,9 +1,13 @@
 #include "formats/jpegformat.h"
 
 #include "formats/pictureformat.h"
-#include "storage/blockcursor.h"
 #include "storage/loadreasons.h"
 #include "storage/picturefile.h"
+
+#include <QByteArray>
+#include <QIODevice>
+
+#include <cstring>
 
 namespace dotwren {
 
@@ -14,67 +18,194 @@ bool isRestartOrStuffing(int next)
     return next == 0x00 || (next >= 0xD0 && next <= 0xD7);
 }
 
+/// Counts the scans of a JPEG stream from its bytes, given in order in
+/// pieces of any length, by walking its marker segments and skipping each
+/// scan's coded data; so it can count what another reader reads anyway.
+class ScanCounter
+{
+public:
+    int scans() const { return m_scans; }
+    /// The end of the image, or what does not start like a JPEG.
+    bool ended() const { return m_state == State::Ended; }
+
+    void feed(const uchar *bytes, qint64 length)
+    {
+        const uchar *end = bytes + length;
+        while (bytes < end && m_state != State::Ended) {
+            if (m_state == State::Coded) {
+                const void *ff = std::memchr(bytes, 0xFF, size_t(end - bytes));
+                if (!ff)
+                    return;
+                bytes = static_cast<const uchar *>(ff) + 1;
+                m_state = State::CodedFF;
+                continue;
+            }
+            if (m_state == State::Skip) {
+                const qint64 n = std::min<qint64>(m_skip, end - bytes);
+                bytes += n;
+                m_skip -= n;
+                if (m_skip == 0)
+                    segmentDone();
+                continue;
+            }
+            take(*bytes++);
+        }
+    }
+
+private:
+    enum class State { First, Second, Seek, Marker, LengthHigh, LengthLow, Skip, Coded, CodedFF, Ended };
+
+    void take(int byte)
+    {
+        switch (m_state) {
+        case State::First: m_state = byte == 0xFF ? State::Second : State::Ended; break;
+        case State::Second: m_state = byte == 0xD8 ? State::Seek : State::Ended; break;
+        case State::Seek:
+            if (byte == 0xFF)
+                m_state = State::Marker;
+            break;
+        case State::CodedFF:
+            // Coded data runs to the next marker that is neither a stuffed
+            // zero nor a restart.
+            if (isRestartOrStuffing(byte)) {
+                m_state = State::Coded;
+                break;
+            }
+            [[fallthrough]];
+        case State::Marker:
+            if (byte == 0xFF) // fill byte
+                m_state = State::Marker;
+            else if (byte == 0xD9) // end of image
+                m_state = State::Ended;
+            else if (byte == 0x01 || isRestartOrStuffing(byte))
+                m_state = State::Seek;
+            else {
+                m_marker = byte;
+                m_state = State::LengthHigh;
+            }
+            break;
+        case State::LengthHigh:
+            m_skip = qint64(byte) << 8;
+            m_state = State::LengthLow;
+            break;
+        case State::LengthLow:
+            m_skip |= byte;
+            if (m_skip < 2) {
+                m_state = State::Ended;
+                break;
+            }
+            m_skip -= 2;
+            m_state = State::Skip;
+            if (m_skip == 0)
+                segmentDone();
+            break;
+        case State::Skip:
+        case State::Coded:
+        case State::Ended: break;
+        }
+    }
+
+    void segmentDone()
+    {
+        if (m_marker == 0xDA) {
+            ++m_scans;
+            m_state = State::Coded;
+        } else {
+            m_state = State::Seek;
+        }
+    }
+
+    State m_state = State::First;
+    int m_marker = 0;
+    qint64 m_skip = 0;
+    int m_scans = 0;
+};
+
+/// Qt's reader reads the file through this, which counts the scans of the
+/// bytes as they pass, so the file is read once. Past the last scan allowed
+/// it gives nothing more: a file of many scans costs no more to refuse than
+/// one of as many as allowed costs to open.
+class ScanCountingDevice final : public QIODevice
+{
+public:
+    ScanCountingDevice(QIODevice &file, const ByteSource &source)
+        : m_file(file)
+        , m_source(source)
+    {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return m_file.size(); }
+
+    bool tooManyScans() const { return m_counter.scans() > MaxJpegScans; }
+    /// Where reading the file failed, or -1.
+    qint64 failedAt() const { return m_failedAt; }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        const qint64 at = pos();
+        if (tooManyScans() || !countUpTo(at) || (m_file.pos() != at && !m_file.seek(at)))
+            return -1;
+        const qint64 n = m_file.read(data, maxSize);
+        if (n < 0) {
+            m_failedAt = at;
+            return -1;
+        }
+        if (at + n > m_counted) {
+            m_counter.feed(reinterpret_cast<const uchar *>(data) + (m_counted - at), at + n - m_counted);
+            m_counted = at + n;
+        }
+        return tooManyScans() ? -1 : n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    // Bytes the reader skips over are counted too.
+    bool countUpTo(qint64 at)
+    {
+        if (at <= m_counted || m_counter.ended())
+            return true;
+        QByteArray gap(qsizetype(std::min<qint64>(at - m_counted, 64 * 1024)), Qt::Uninitialized);
+        while (m_counted < at && !tooManyScans()) {
+            QString unused;
+            const qint64 wanted = std::min<qint64>(gap.size(), at - m_counted);
+            const std::optional<qint64> n = m_source.readAt(m_counted, gap.data(), wanted, unused);
+            if (!n || *n == 0) {
+                m_failedAt = m_counted;
+                return false;
+            }
+            m_counter.feed(reinterpret_cast<const uchar *>(gap.constData()), *n);
+            m_counted += *n;
+        }
+        return !tooManyScans();
+    }
+
+    QIODevice &m_file;
+    const ByteSource &m_source;
+    ScanCounter m_counter;
+    qint64 m_counted = 0;
+    qint64 m_failedAt = -1;
+};
+
 } // namespace
 
 std::optional<int> jpegScanCount(const ByteSource &source, QString &reason)
 {
-    BlockCursor b(source);
-    const auto done = [&](int scans) -> std::optional<int> {
-        if (b.failed()) {
-            reason = b.reason();
+    constexpr qint64 BlockBytes = 64 * 1024;
+    QByteArray block(qsizetype(std::min(source.size(), BlockBytes)), Qt::Uninitialized);
+    ScanCounter counter;
+    for (qint64 at = 0; at < source.size() && !counter.ended();) {
+        const std::optional<qint64> n = source.readAt(at, block.data(), block.size(), reason);
+        if (!n)
             return std::nullopt;
-        }
-        return scans;
-    };
-    if (b.size() < 4 || b.at(0) != 0xFF || b.at(1) != 0xD8)
-        return done(0);
-    int scans = 0;
-    qint64 pos = 2;
-    while (pos + 1 < b.size()) {
-        if (b.at(pos) != 0xFF) {
-            ++pos;
-            continue;
-        }
-        const int marker = b.at(pos + 1);
-        if (marker < 0)
+        // A file that shrinks while it is read ends here.
+        if (*n == 0)
             break;
-        if (marker == 0xFF) { // fill byte
-            ++pos;
-            continue;
-        }
-        if (marker == 0xD9) // end of image
-            break;
-        if (marker == 0x01 || isRestartOrStuffing(marker)) {
-            pos += 2;
-            continue;
-        }
-        if (pos + 3 >= b.size())
-            break;
-        const int high = b.at(pos + 2), low = b.at(pos + 3);
-        if (high < 0 || low < 0)
-            break;
-        const int length = high << 8 | low;
-        if (length < 2)
-            break;
-        pos += 2 + length;
-        if (marker != 0xDA)
-            continue;
-        ++scans;
-        // Coded data runs to the next marker that is neither a stuffed zero
-        // nor a restart.
-        while (pos + 1 < b.size()) {
-            pos = b.findFF(pos, b.size() - 1);
-            if (pos + 1 >= b.size()) {
-                pos = b.size();
-                break;
-            }
-            const int next = b.at(pos + 1);
-            if (next < 0 || !isRestartOrStuffing(next))
-                break;
-            pos += 2;
-        }
+        counter.feed(reinterpret_cast<const uchar *>(block.constData()), *n);
+        at += *n;
     }
-    return done(scans);
+    return counter.scans();
 }
 
 int jpegScanCount(QByteArrayView bytes)
@@ -85,15 +216,23 @@ int jpegScanCount(QByteArrayView bytes)
 
 Decoded decodeJpeg(DecodeJob &job)
 {
-    job.reader.reset();
-    QString reason;
-    const std::optional<int> scans = jpegScanCount(job.file, reason);
-    if (!scans)
-        return {QImage(), reason};
-    if (*scans > MaxJpegScans)
-        return {QImage(), loadreason::tooManyScans(*scans)};
-    job.reader = job.file.reader(job.format);
+    ScanCountingDevice counting(*job.reader->device(), job.file);
+    job.reader->setDevice(&counting);
     Decoded decoded = decodeOther(job);
+    // The reader goes before the device it reads.
+    job.reader.reset();
+    if (counting.tooManyScans()) {
+        QString reason;
+        const std::optional<int> scans = jpegScanCount(job.file, reason);
+        return {QImage(), scans ? loadreason::tooManyScans(*scans) : reason};
+    }
+    if (counting.failedAt() >= 0) {
+        // The device under Qt's reader keeps no reason; reading there again gives it.
+        QString reason;
+        char byte = 0;
+        if (!job.file.readAt(counting.failedAt(), &byte, 1, reason))
+            return {QImage(), reason};
+    }
     // Qt's reader (6.4.2) writes every row of a colour JPEG through its
     // converters, alpha 255 (libjpeg makes up the rows a cut file lacks), and
     // fails on any other error: there is nothing to look at.

@@ -1068,11 +1068,11 @@ void TestPictureLoader::contentNotNameChoosesTheDecoder()
 void TestPictureLoader::jpegScanLimit_data()
 {
     QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<bool>("opens");
-    QTest::newRow("progressive, as Qt writes it") << progressiveJpeg(10) << true;
-    QTest::newRow("as many scans as allowed") << progressiveJpeg(MaxJpegScans) << true;
-    QTest::newRow("one scan more") << progressiveJpeg(MaxJpegScans + 1) << false;
-    QTest::newRow("two thousand scans") << progressiveJpeg(2000) << false;
+    QTest::addColumn<int>("scans");
+    QTest::newRow("progressive, as Qt writes it") << progressiveJpeg(10) << 10;
+    QTest::newRow("as many scans as allowed") << progressiveJpeg(MaxJpegScans) << MaxJpegScans;
+    QTest::newRow("one scan more") << progressiveJpeg(MaxJpegScans + 1) << MaxJpegScans + 1;
+    QTest::newRow("two thousand scans") << progressiveJpeg(2000) << 2000;
     {
         // Scan markers in the payload of an application segment are not scans.
         QByteArray jpeg = progressiveJpeg(10);
@@ -1082,14 +1082,15 @@ void TestPictureLoader::jpegScanLimit_data()
         const QByteArray segment = QByteArray("\xFF\xE9", 2) + char((payload.size() + 2) >> 8)
             + char((payload.size() + 2) & 0xFF) + payload;
         jpeg.insert(2, segment);
-        QTest::newRow("scan markers inside an application segment") << jpeg << true;
+        QTest::newRow("scan markers inside an application segment") << jpeg << 10;
     }
 }
 
 void TestPictureLoader::jpegScanLimit()
 {
     QFETCH(QByteArray, bytes);
-    QFETCH(bool, opens);
+    QFETCH(int, scans);
+    const bool opens = scans <= MaxJpegScans;
     QVERIFY(!bytes.isEmpty());
     const QString path = m_dir.filePath(QStringLiteral("scans.jpg"));
     QVERIFY(writeBytes(path, bytes));
@@ -1097,8 +1098,10 @@ void TestPictureLoader::jpegScanLimit()
     QCOMPARE(bool(loaded), opens);
     if (opens)
         QCOMPARE(loaded.picture.size(), QSize(64, 64));
-    else
-        QVERIFY2(loaded.reason.contains(QStringLiteral("スキャンが多すぎて")), qPrintable(loaded.reason));
+    else // the message counts every scan, not only those read before the refusal
+        QVERIFY2(loaded.reason.contains(QStringLiteral("スキャンが多すぎて"))
+                     && loaded.reason.contains(QStringLiteral("（%1 個）").arg(scans)),
+                 qPrintable(loaded.reason));
 }
 
 void TestPictureLoader::tellsBeforeALongDecode_data()
