@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QIODevice>
 
+#include <algorithm>
 #include <cstring>
 
 namespace dotwren {
@@ -122,15 +123,17 @@ private:
 };
 
 /// Qt's reader reads the file through this, which counts the scans of the
-/// bytes as they pass, so the file is read once. Past the last scan allowed
-/// it gives nothing more: a file of many scans costs no more to refuse than
-/// one of as many as allowed costs to open.
+/// bytes as they pass, so the file is read once; the head that the loader
+/// has read already is not read again, which for a small file is all of it.
+/// Past the last scan allowed it gives nothing more: a file of many scans
+/// costs no more to refuse than one of as many as allowed costs to open.
 class ScanCountingDevice final : public QIODevice
 {
 public:
-    ScanCountingDevice(QIODevice &file, const ByteSource &source)
+    ScanCountingDevice(QIODevice &file, const PictureFile &source)
         : m_file(file)
         , m_source(source)
+        , m_head(source.head())
     {
         open(QIODevice::ReadOnly | QIODevice::Unbuffered);
     }
@@ -145,12 +148,22 @@ protected:
     qint64 readData(char *data, qint64 maxSize) override
     {
         const qint64 at = pos();
-        if (tooManyScans() || !countUpTo(at) || (m_file.pos() != at && !m_file.seek(at)))
+        if (tooManyScans() || !countUpTo(at))
             return -1;
-        const qint64 n = m_file.read(data, maxSize);
-        if (n < 0) {
-            m_failedAt = at;
-            return -1;
+        qint64 n = 0;
+        if (at < m_head.size()) {
+            n = std::min(maxSize, m_head.size() - at);
+            std::memcpy(data, m_head.data() + at, size_t(n));
+        } else if (at >= m_source.size()) {
+            return 0;
+        } else {
+            if (m_file.pos() != at && !m_file.seek(at))
+                return -1;
+            n = m_file.read(data, maxSize);
+            if (n < 0) {
+                m_failedAt = at;
+                return -1;
+            }
         }
         if (at + n > m_counted) {
             m_counter.feed(reinterpret_cast<const uchar *>(data) + (m_counted - at), at + n - m_counted);
@@ -182,7 +195,8 @@ private:
     }
 
     QIODevice &m_file;
-    const ByteSource &m_source;
+    const PictureFile &m_source;
+    const QByteArrayView m_head;
     ScanCounter m_counter;
     qint64 m_counted = 0;
     qint64 m_failedAt = -1;
