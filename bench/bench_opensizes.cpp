@@ -3,6 +3,7 @@
 
 #include "ratioreport.h"
 
+#include "core/imagememory.h"
 #include "formats/bitmapfile.h"
 #include "formats/pictureloader.h"
 
@@ -396,6 +397,10 @@ std::vector<bench::Comparison> registerAll()
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    // The heap as the program sets it up: glibc's own thresholds move with
+    // what was freed before, and with them whether a picture's memory is
+    // fresh pages for one side of a pair and not for the other.
+    setUpHeap();
     // An 8192 x 8192 picture needs 256 MB, beyond Qt's default limit.
     QImageReader::setAllocationLimit(1024);
     return bench::runWithRatios(argc, argv, registerAll());
