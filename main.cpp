@@ -1,3 +1,4 @@
+#include "core/imagememory.h"
 #include "installlayout.h"
 #include "platform/quitonsignal.h"
 #include "ui/applicationsetup.h"
@@ -15,6 +16,8 @@
 int main(int argc, char *argv[])
 {
     using namespace dotwren;
+    // Before the font warm-up's thread, whose allocations stay for good.
+    setUpHeap();
     PlatformChoice choice = PlatformChoice::AsGiven;
 #if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
     choice = choosePlatform(DesktopSession::fromEnvironment(), commandLine(argc, argv));

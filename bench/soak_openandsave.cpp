@@ -13,7 +13,7 @@
 // small frame lies on a huge screen), each followed by the small icon; after
 // every one of them the resident size must be back within 4 MB of where it
 // was before the first, as the program's own start leaves the heap
-// (returnFreedPicturesToTheSystem()).
+// (setUpHeap()).
 
 #include "core/brush.h"
 #include "core/editorsurfaces.h"
@@ -211,7 +211,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     // As the program does when it starts.
     if (!std::getenv("DOTWREN_SOAK_DEFAULT_HEAP"))
-        returnFreedPicturesToTheSystem();
+        setUpHeap();
     const int iconCycles = argc > 1 ? std::atoi(argv[1]) : 1000;
     const int bitmapCycles = argc > 2 ? std::atoi(argv[2]) : 50;
     const int hostilePictures = argc > 3 ? std::atoi(argv[3]) : 60;

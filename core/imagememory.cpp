@@ -95,13 +95,14 @@ QImage unzeroedImage(QSize size, QImage::Format format)
     return allocatedImage(size, format, false);
 }
 
-void returnFreedPicturesToTheSystem()
+void setUpHeap()
 {
 #if defined(__GLIBC__)
     // Blocks below a megabyte (a band of converted rows, a reader's buffer)
     // are reused from the heap; at most 4 MB of it stays free at the top.
     mallopt(M_MMAP_THRESHOLD, 1 << 20);
     mallopt(M_TRIM_THRESHOLD, 4 << 20);
+    mallopt(M_ARENA_MAX, 1);
 #endif
 }
 

@@ -15,12 +15,19 @@ QImage zeroedImage(QSize size, QImage::Format format);
 /// anyone sees it (or drops it): a small one is not zeroed first.
 QImage unzeroedImage(QSize size, QImage::Format format);
 
-/// Has the heap give a freed picture's memory back to the system, once, as
-/// the process starts. glibc maps a block of its own only for sizes above the
-/// largest it has seen freed (up to 32 MB) and keeps up to twice that free at
-/// the top of its heap, so after a few large pictures a session held some
-/// 60 MB that no picture used. With fixed limits, every block of a picture's
-/// size is mapped on its own and goes back when freed. Nothing elsewhere.
-void returnFreedPicturesToTheSystem();
+/// The program's heap settings, all of them, once, as the process starts and
+/// before it starts a thread. Nothing where the C library is not glibc.
+///
+/// A freed picture's memory goes back to the system: glibc maps a block of
+/// its own only for sizes above the largest it has seen freed (up to 32 MB)
+/// and keeps up to twice that free at the top of its heap, so after a few
+/// large pictures a session held some 60 MB that no picture used. With fixed
+/// limits, every block of a picture's size is mapped on its own and goes back
+/// when freed.
+///
+/// Every thread allocates from the one heap: a thread's own arena keeps its
+/// slack and free holes resident beside the main heap's (0.1 MB for the font
+/// warm-up at start), and no thread here allocates enough for one to pay.
+void setUpHeap();
 
 } // namespace dotwren

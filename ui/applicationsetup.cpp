@@ -1,6 +1,5 @@
 #include "ui/applicationsetup.h"
 
-#include "core/imagememory.h"
 #include "ui/japanesefont.h"
 
 #include <QApplication>
@@ -25,7 +24,6 @@ void keepNoSettings()
 
 void prepareApplication(QApplication &app)
 {
-    returnFreedPicturesToTheSystem();
     keepNoSettings();
     app.setApplicationName(QStringLiteral("Dotwren"));
     app.setFont(proportionalJapaneseFont(9));

@@ -7,9 +7,6 @@
 #if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
 #include <dlfcn.h>
 #endif
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 
 namespace dotwren {
 
@@ -31,13 +28,6 @@ void readFontConfiguration()
 
 FontConfigWarmUp::FontConfigWarmUp()
 {
-#ifdef __GLIBC__
-    // The configuration read stays for the program's life. On a thread of
-    // its own it would go to a malloc arena of that thread's, whose slack
-    // and free holes stay resident beside the main heap's (about 0.1 MB);
-    // no thread of this program allocates enough for arenas of their own to pay.
-    mallopt(M_ARENA_MAX, 1);
-#endif
     try {
         m_thread = std::thread(readFontConfiguration);
     } catch (const std::system_error &) {
