@@ -9,6 +9,7 @@
 
 #include <QTest>
 
+#include <algorithm>
 #include <climits>
 
 using namespace dotwren;
@@ -54,6 +55,27 @@ private:
     QByteArray m_bytes;
     qint64 m_holds;
     bool m_fails;
+};
+
+// Bytes that come a few at a time, as a reader asks for them, so a walk
+// over them must carry its place from one piece to the next.
+class TrickleSource final : public ByteSource
+{
+public:
+    TrickleSource(QByteArrayView bytes, qint64 piece)
+        : m_bytes(bytes)
+        , m_piece(piece)
+    {
+    }
+    qint64 size() const override { return m_bytes.size(); }
+    std::optional<qint64> readAt(qint64 offset, char *out, qint64 length, QString &reason) const override
+    {
+        return m_bytes.readAt(offset, out, std::min(length, m_piece), reason);
+    }
+
+private:
+    ByteArraySource m_bytes;
+    qint64 m_piece;
 };
 
 IconPicture icon(int size, int bitCount)
@@ -168,6 +190,12 @@ void TestFormatHeaders::jpegScans()
     QFETCH(QByteArray, bytes);
     QFETCH(int, scans);
     QCOMPARE(jpegScanCount(bytes), scans);
+    // Every place a piece can end: within a marker, its length, a segment,
+    // coded data, between a 0xFF and what follows it.
+    for (const qint64 piece : {1, 2, 3, 5}) {
+        QString reason;
+        QCOMPARE(jpegScanCount(TrickleSource(bytes, piece), reason), scans);
+    }
 }
 
 void TestFormatHeaders::iconEntries()
