@@ -35,6 +35,9 @@ int main(int argc, char *argv[])
     // Before anything of this run is made, so a signal never leaves it behind.
     quitOnTerminationSignals();
     prepareApplication(app);
+    // Before the windows are made, so the face's file is dropped before
+    // their memory comes on top of it.
+    analyseFaceThenDropItsFile();
     // The desktop ties the windows to the installed entry and its icon by this.
     QGuiApplication::setDesktopFileName(QString::fromLatin1(installlayout::desktopId));
     installQtJapanese(app, QLibraryInfo::path(QLibraryInfo::TranslationsPath));
