@@ -8,6 +8,7 @@
 #include "core/prompts.h"
 #include "core/rebuildviews.h"
 #include "core/surface.h"
+#include "document/document.h"
 #include "document/filecommands.h"
 #include "formats/bitmapfile.h"
 #include "formats/iconfile.h"
@@ -164,14 +165,14 @@ void openCommand(benchmark::State &state, const QString &path)
     OpenPath prompts(path);
     for (auto _ : state) {
         state.PauseTiming();
-        auto surfaces = std::make_unique<EditorSurfaces>();
-        FileCommands commands(*surfaces, prompts, folder().path());
+        auto document = std::make_unique<Document>();
+        FileCommands commands(*document, prompts, folder().path());
         state.ResumeTiming();
         if (commands.open() != FileCommands::Result::Done || prompts.failed)
             state.SkipWithError("the picture did not open");
-        benchmark::DoNotOptimize(surfaces->picMonitor.raster().constBits());
+        benchmark::DoNotOptimize(document->picMonitor().raster().constBits());
         state.PauseTiming();
-        surfaces.reset();
+        document.reset();
         state.ResumeTiming();
     }
     setFileBytes(state, path);

@@ -100,7 +100,7 @@ Object *named(const char *name, Object *object)
 }
 
 /// One control as its row describes it, inside `container`.
-QWidget *makeControl(const form1geometry::Control &c, QWidget *container, EditorSurfaces &image)
+QWidget *makeControl(const form1geometry::Control &c, QWidget *container, const EditorState &state)
 {
     using form1geometry::Kind;
     const QString name = QString::fromLatin1(c.name);
@@ -110,7 +110,7 @@ QWidget *makeControl(const form1geometry::Control &c, QWidget *container, Editor
     switch (c.kind) {
     case Kind::Picture:
         if (c.shows)
-            return new SurfaceView(name, rect.topLeft(), c.border, image.*c.shows, container);
+            return new SurfaceView(name, rect.topLeft(), c.border, state.document().surfaces().*c.shows, container);
         return new SurfaceView(name, rect, c.border, backOf(c), container);
     case Kind::CheckBox: {
         auto *box = new QCheckBox(caption, container);
@@ -178,9 +178,8 @@ AboutWindow *MainWindow::frmAbout() const
 
 void MainWindow::createControls()
 {
-    const form1geometry::ControlSet controls(centralWidget(), [this](const auto &row, QWidget *container) {
-        return makeControl(row, container, m_state.image());
-    });
+    const form1geometry::ControlSet controls(
+        centralWidget(), [this](const auto &row, QWidget *container) { return makeControl(row, container, m_state); });
     ChkFuto = controls.get<QCheckBox>("ChkFuto");
     cmd256 = controls.get<QPushButton>("cmd256");
     Picture10 = controls.get<SurfaceView>("Picture10");

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/brush.h"
-#include "core/editorsurfaces.h"
 #include "document/editorstate.h"
 #include "ui/makertexts.h"
 #include "ui/ownedwindow.h"

@@ -8,7 +8,7 @@
 // device row needs root to make a device node. Rows that cannot run here skip.
 
 #include "core/brush.h"
-#include "core/editorsurfaces.h"
+#include "document/document.h"
 #include "document/filecommands.h"
 #include "formats/bitmapfile.h"
 #include "formats/iconfile.h"
@@ -546,10 +546,10 @@ void TestSaveFaults::faults()
         QVERIFY(writeBytes(target, oldBytes));
     }
 
-    EditorSurfaces surfaces;
+    Document document;
     ScriptedPrompts prompts;
-    FileCommands commands(surfaces, prompts, scratch.path());
-    const QByteArray newBytes = openToSave(surfaces, prompts, commands, command, target,
+    FileCommands commands(document, prompts, scratch.path());
+    const QByteArray newBytes = openToSave(document, prompts, commands, command, target,
                                            scratch.filePath(QStringLiteral("source.bmp")), start.picture, bitmapName);
     if (QTest::currentTestFailed())
         return;
@@ -657,15 +657,15 @@ void TestSaveFaults::replaceKeepsPermissions()
     QVERIFY(writeBytes(path, bitmap24(patternImage(8, 8))));
     QVERIFY(::chmod(QFile::encodeName(path).constData(), 0640) == 0);
 
-    EditorSurfaces surfaces;
+    Document document;
     ScriptedPrompts prompts;
-    FileCommands commands(surfaces, prompts, dir.path());
+    FileCommands commands(document, prompts, dir.path());
     prompts.answer(path);
     QCOMPARE(Command::SaveBitmap.runOn(commands), Result::Done);
     struct stat st;
     QVERIFY(::stat(QFile::encodeName(path).constData(), &st) == 0);
     QCOMPARE(st.st_mode & 07777, mode_t(0640));
-    QCOMPARE(readBytes(path), encodeBitmap(surfaces.picMonitor.raster()));
+    QCOMPARE(readBytes(path), encodeBitmap(document.picMonitor().raster()));
 }
 
 void TestSaveFaults::contentOfAnotherSizeFails_data()
@@ -1001,24 +1001,24 @@ void TestSaveFaults::savesBackAtLongPaths()
     QCOMPARE(path.size(), length);
     QCOMPARE(QFile::encodeName(path).size(), length);
 
-    EditorSurfaces surfaces;
+    Document document;
     ScriptedPrompts prompts;
-    FileCommands commands(surfaces, prompts, scratch.path());
+    FileCommands commands(document, prompts, scratch.path());
     if (command == Command::Overwrite) {
         QVERIFY(writeBytes(path,
                            icon ? encodeIcon(makeIcon(filledImage(32, 32, rgbColor(0, 0, 255))))
                                 : bitmap24(patternImage(40, 30))));
         prompts.answer(path);
         QCOMPARE(commands.open(), Result::Done);
-        QVERIFY(paintStep(surfaces, MouseButton::Left, QPointF(6, 6), rgbColor(255, 255, 0), TransparentColor,
-                          BrushSize::Thin));
+        QVERIFY(
+            document.paint(MouseButton::Left, QPointF(6, 6), rgbColor(255, 255, 0), TransparentColor, BrushSize::Thin));
     }
     if (command != Command::Overwrite)
         prompts.answer(path);
     const Result result = command.runOn(commands);
     QVERIFY2(prompts.messages.isEmpty(), prompts.messages.isEmpty() ? "" : qPrintable(prompts.messages[0].text));
     QCOMPARE(result, Result::Done);
-    const QImage image = surfaces.picMonitor.raster();
+    const QImage image = document.picMonitor().raster();
     QCOMPARE(readBytes(path), icon ? encodeIcon(makeIcon(image)) : encodeBitmap(image));
     QCOMPARE(listing(folder), QStringList{name});
 }

@@ -9,7 +9,7 @@
 // run here skip.
 
 #include "core/brush.h"
-#include "core/editorsurfaces.h"
+#include "document/document.h"
 #include "document/filecommands.h"
 #include "formats/bitmapfile.h"
 #include "formats/iconfile.h"
@@ -445,10 +445,10 @@ void TestSaveWindows::faults()
         QVERIFY(writeBytes(target, oldBytes));
     }
 
-    EditorSurfaces surfaces;
+    Document document;
     ScriptedPrompts prompts;
-    FileCommands commands(surfaces, prompts, scratch.path());
-    const QByteArray newBytes = openToSave(surfaces, prompts, commands, command, target,
+    FileCommands commands(document, prompts, scratch.path());
+    const QByteArray newBytes = openToSave(document, prompts, commands, command, target,
                                            scratch.filePath(QStringLiteral("source.bmp")), start.picture, bitmapName);
     if (QTest::currentTestFailed())
         return;
@@ -667,16 +667,15 @@ void TestSaveWindows::savesBackAtLongPaths()
     };
     QVERIFY(writeLong(bitmap24(patternImage(40, 30))));
 
-    EditorSurfaces surfaces;
+    Document document;
     ScriptedPrompts prompts;
-    FileCommands commands(surfaces, prompts, scratch.path());
+    FileCommands commands(document, prompts, scratch.path());
     prompts.answer(path);
     QCOMPARE(commands.open(), Result::Done);
-    QVERIFY(paintStep(surfaces, MouseButton::Left, QPointF(6, 6), rgbColor(255, 255, 0), TransparentColor,
-                      BrushSize::Thin));
+    QVERIFY(document.paint(MouseButton::Left, QPointF(6, 6), rgbColor(255, 255, 0), TransparentColor, BrushSize::Thin));
     QCOMPARE(commands.overwriteSave(), Result::Done);
     QVERIFY2(prompts.messages.isEmpty(), prompts.messages.isEmpty() ? "" : qPrintable(prompts.messages[0].text));
-    QCOMPARE(readBytes(path), encodeBitmap(surfaces.picMonitor.raster()));
+    QCOMPARE(readBytes(path), encodeBitmap(document.picMonitor().raster()));
     QCOMPARE(listing(folder), QStringList{name});
 }
 

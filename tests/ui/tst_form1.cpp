@@ -26,6 +26,8 @@
 #include <QTest>
 #include <QWindow>
 
+#include <utility>
+
 using namespace dotwren;
 
 namespace {
@@ -305,7 +307,7 @@ void TestForm1::controlsFollowTheTable()
     if (auto *view = qobject_cast<SurfaceView *>(widget)) {
         // An image view shows the model's own surface, not a copy.
         if (c.shows)
-            QCOMPARE(&view->surface(), &(w->state().image().*c.shows));
+            QCOMPARE(&std::as_const(*view).surface(), &(w->state().document().surfaces().*c.shows));
         QCOMPARE(view->border(), c.border);
         QCOMPARE(view->backColor(), c.back);
     }
@@ -372,8 +374,8 @@ void TestForm1::menus()
 void TestForm1::saveEntriesFollowTheFormats()
 {
     QTemporaryDir dir;
-    paintStep(w->state().image(), MouseButton::Left, QPointF(30, 30), rgbColor(255, 0, 0), TransparentColor,
-              BrushSize::Thin);
+    w->state().document().paint(MouseButton::Left, QPointF(30, 30), rgbColor(255, 0, 0), TransparentColor,
+                                BrushSize::Thin);
     int entries = 0;
     for (const FileFormat &format : fileFormats()) {
         if (format.saveCaption.isEmpty())
@@ -388,7 +390,7 @@ void TestForm1::saveEntriesFollowTheFormats()
         QVERIFY(prompts.dialogs.last().saving);
         QCOMPARE(prompts.dialogs.last().seen.fileName, format.patterns);
         QCOMPARE(prompts.dialogs.last().seen.filters, qtFilters(saveFilterList(format)));
-        QVERIFY(format.write(w->state().image().picMonitor, direct));
+        QVERIFY(format.write(w->state().document().picMonitor(), direct));
         QFile a(saved), b(direct);
         QVERIFY(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
         QCOMPARE(a.readAll(), b.readAll());
@@ -442,7 +444,7 @@ void TestForm1::leftPressPaintsAllThreeSurfaces()
     const Color red = rgbColor(255, 0, 0);
     w->state().setSlot(ColorSlot::Left, red);
     QTest::mousePress(w->PicEdit, Qt::LeftButton, {}, canvas(63, 207));
-    auto &img = w->state().image();
+    const auto &img = w->state().document().surfaces();
     QCOMPARE(img.picMonitor.readPixel(5, 17), red);
     QCOMPARE(img.PicEdit.readPixel(61, 205), red);
     QCOMPARE(img.PicEdit.readPixel(71, 215), red);
@@ -479,13 +481,13 @@ void TestForm1::rightAndLeftMovePaintsWithRightSlot()
     const Color green = rgbColor(0, 255, 0);
     w->state().setSlot(ColorSlot::Right, green);
     sendMove(w->PicEdit, canvas(30, 30), Qt::LeftButton | Qt::RightButton);
-    QCOMPARE(w->state().image().picMonitor.readPixel(2, 2), green);
+    QCOMPARE(w->state().document().picMonitor().readPixel(2, 2), green);
     // Only the left button still held: back to the left slot.
     sendMove(w->PicEdit, canvas(42, 30), Qt::LeftButton);
-    QCOMPARE(w->state().image().picMonitor.readPixel(3, 2), rgbColor(0, 0, 0));
+    QCOMPARE(w->state().document().picMonitor().readPixel(3, 2), rgbColor(0, 0, 0));
     // A middle press paints with the right slot.
     QTest::mousePress(w->PicEdit, Qt::MiddleButton, {}, canvas(54, 30));
-    QCOMPARE(w->state().image().picMonitor.readPixel(4, 2), green);
+    QCOMPARE(w->state().document().picMonitor().readPixel(4, 2), green);
 }
 
 void TestForm1::thickBrushIsReadAtEveryEvent()
@@ -493,7 +495,7 @@ void TestForm1::thickBrushIsReadAtEveryEvent()
     QTest::mouseClick(w->ChkFuto, Qt::LeftButton);
     QVERIFY(w->ChkFuto->isChecked());
     QTest::mousePress(w->PicEdit, Qt::LeftButton, {}, canvas(12 * 31 + 3, 12 * 31 + 3));
-    auto &img = w->state().image();
+    const auto &img = w->state().document().surfaces();
     QCOMPARE(img.picMonitor.readPixel(31, 31), rgbColor(0, 0, 0));
     QCOMPARE(img.PicMon_L.readPixel(64, 64), rgbColor(0, 0, 0));
     QCOMPARE(img.PicMon_L.readPixel(62, 64), rgbColor(0, 0, 0));
@@ -524,10 +526,10 @@ void TestForm1::brushBoxAndSwatchesShowTheState()
 
 void TestForm1::hoverUpdatesReadoutOnly()
 {
-    const QImage before = w->state().image().PicEdit.raster();
+    const QImage before = w->state().document().PicEdit().raster();
     sendMove(w->PicEdit, canvas(100, 50), Qt::NoButton);
     QCOMPARE(w->LblPoint->text(), QStringLiteral("(8,4)"));
-    QCOMPARE(w->state().image().PicEdit.raster(), before);
+    QCOMPARE(w->state().document().PicEdit().raster(), before);
     QCOMPARE(w->PicEdit->cursor().shape(), Qt::ArrowCursor);
     QVERIFY(!CustomPointer::isApplied(w->PicEdit));
 }
@@ -541,7 +543,8 @@ void TestForm1::readoutKeepsLastCellOutsideTheGrid()
     QCOMPARE(w->LblPoint->text(), QStringLiteral("(31,0)"));
     sendMove(w->PicEdit, canvas(-3, -3), Qt::LeftButton);
     QCOMPARE(w->LblPoint->text(), QStringLiteral("(31,0)"));
-    QCOMPARE(w->state().image().PicMon_L.readPixel(64, 0), rgbColor(0, 0, 0)); // cell (32, 0) reaches the 65th column
+    QCOMPARE(w->state().document().PicMon_L().readPixel(64, 0),
+             rgbColor(0, 0, 0)); // cell (32, 0) reaches the 65th column
 }
 
 void TestForm1::pressesOnTheCanvasBorder_data()
@@ -828,7 +831,7 @@ void TestForm1::openedPictureStaysInsideItsFrame()
     const QImage before = w->centralWidget()->grab().toImage();
     prompts.answer(path);
     QCOMPARE(w->state().files().open(), FileCommands::Result::Done);
-    QCOMPARE(w->state().image().picMonitor.size(), size);
+    QCOMPARE(w->state().document().picMonitor().size(), size);
     const QImage after = w->centralWidget()->grab().toImage();
 
     // Picture3's inner area shows its own green where the picture does not
@@ -1095,7 +1098,7 @@ void TestForm1::destroyingTheMainWindowTakesEverything()
 
     // What the widgets show must still be there as the last of them goes.
     // Read too late, it would be freed memory, which the sanitizer build reports.
-    const Surface &canvasSurface = w->state().image().PicEdit;
+    const Surface &canvasSurface = w->state().document().PicEdit();
     const QImage *backdrop = w->LblPoint->backdrop();
     QVERIFY(backdrop);
     const QRgb painted = canvasSurface.raster().pixel(70, 50);
@@ -1172,11 +1175,11 @@ void TestForm1::shortcutsRunTheFileCommands()
     QTest::keyClick(w, Qt::Key_O, Qt::ControlModifier);
     QCOMPARE(prompts.dialogs.size(), 1);
     QVERIFY(!prompts.dialogs[0].saving);
-    paintStep(w->state().image(), MouseButton::Left, QPointF(5, 5), rgbColor(0, 0, 0), rgbColor(0, 0, 0),
-              BrushSize::Thin);
+    w->state().document().paint(MouseButton::Left, QPointF(5, 5), rgbColor(0, 0, 0), rgbColor(0, 0, 0),
+                                BrushSize::Thin);
     QTest::keyClick(w, Qt::Key_N, Qt::ControlModifier);
-    QCOMPARE(w->state().image().picMonitor.readPixel(0, 0), TransparentColor);
-    QCOMPARE(w->state().image().PicEdit.readPixel(5, 5), TransparentColor);
+    QCOMPARE(w->state().document().picMonitor().readPixel(0, 0), TransparentColor);
+    QCOMPARE(w->state().document().PicEdit().readPixel(5, 5), TransparentColor);
 }
 
 QTEST_MAIN(TestForm1)
