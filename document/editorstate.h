@@ -46,7 +46,8 @@ public:
     FileCommands &files() { return m_files; }
     const FileCommands &files() const { return m_files; }
 
-    /// The left slot starts black, the right one TransparentColor.
+    /// The left slot starts black, the right one TransparentColor; the
+    /// swatches take them from here when they are made.
     Color slot(ColorSlot slot) const { return slot == ColorSlot::Left ? m_left : m_right; }
     /// Any colour, TransparentColor included; the watchers are told even
     /// when it is the colour the slot held.

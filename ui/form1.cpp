@@ -72,11 +72,13 @@ private:
     bool m_gradient = false;
 };
 
-Color backOf(const form1geometry::Control &c)
+Color backOf(const form1geometry::Control &c, const EditorState &state)
 {
     switch (c.back) {
     case form1geometry::Back::SystemWindow: return systemWindowColor();
     case form1geometry::Back::SystemShadow: return systemShadowColor();
+    case form1geometry::Back::LeftSlot: return state.slot(ColorSlot::Left);
+    case form1geometry::Back::RightSlot: return state.slot(ColorSlot::Right);
     case form1geometry::Back::Fixed:
     case form1geometry::Back::None: break;
     }
@@ -111,14 +113,14 @@ QWidget *makeControl(const form1geometry::Control &c, QWidget *container, const 
     case Kind::Picture:
         if (c.shows)
             return new SurfaceView(name, rect.topLeft(), c.border, state.document().surfaces().*c.shows, container);
-        return new SurfaceView(name, rect, c.border, backOf(c), container);
+        return new SurfaceView(name, rect, c.border, backOf(c, state), container);
     case Kind::CheckBox: {
         auto *box = new QCheckBox(caption, container);
         // A check box fills with its button colour unless told to use its window colour.
         box->setBackgroundRole(QPalette::Window);
         box->setAutoFillBackground(true);
         QPalette palette = box->palette();
-        palette.setColor(QPalette::Window, QColor::fromRgb(toQRgb(backOf(c))));
+        palette.setColor(QPalette::Window, QColor::fromRgb(toQRgb(backOf(c, state))));
         box->setPalette(palette);
         control = box;
         break;
@@ -297,8 +299,6 @@ void MainWindow::createMenus()
 
 void MainWindow::loadStep()
 {
-    m_state.setSlot(ColorSlot::Left, rgbColor(0, 0, 0));
-    m_state.setSlot(ColorSlot::Right, TransparentColor);
     DrawPalette16();
     DrawPalette256();
     static_cast<WindowSurface *>(centralWidget())->showGradient();

@@ -203,6 +203,7 @@ private slots:
     void menus();
     void saveEntriesFollowTheFormats();
     void startState();
+    void swatchesShowTheSlotsOfTheirState();
     void plainBoxesKeepNoRaster();
 
     void leftPressPaintsAllThreeSurfaces();
@@ -437,6 +438,22 @@ void TestForm1::plainBoxesKeepNoRaster()
         QVERIFY2(!view->surface().hasRaster(), qPrintable(view->objectName()));
     QVERIFY(w->frm256());
     QVERIFY(!w->frm256()->paletteSurface().hasRaster());
+}
+
+// The window takes the colours from the state it shows and writes none of
+// its own, so a state whose slots were set first keeps them.
+void TestForm1::swatchesShowTheSlotsOfTheirState()
+{
+    const Color green = rgbColor(0, 128, 0), blue = rgbColor(0, 0, 255);
+    EditorState state(prompts, QStringLiteral("/opt/dotwren/bin"));
+    state.setSlot(ColorSlot::Left, green);
+    state.setSlot(ColorSlot::Right, blue);
+    MainWindow second(state, prompts);
+    QCOMPARE(state.slot(ColorSlot::Left), green);
+    QCOMPARE(state.slot(ColorSlot::Right), blue);
+    QCOMPARE(second.PicLeft->backColor(), green);
+    QCOMPARE(second.PicRight->backColor(), blue);
+    QCOMPARE(second.PicLeft->grab().toImage().pixel(10, 10), toQRgb(green));
 }
 
 void TestForm1::leftPressPaintsAllThreeSurfaces()
