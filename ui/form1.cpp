@@ -30,6 +30,8 @@
 #include <QPainter>
 #include <QPushButton>
 
+#include <utility>
+
 namespace dotwren {
 
 namespace {
@@ -138,9 +140,9 @@ QWidget *makeControl(const form1geometry::Control &c, QWidget *container, const 
 } // namespace
 
 MainWindow::MainWindow(EditorState &state, Prompts &prompts, QWidget *parent, MakerTexts texts)
-    : MainWindowBase(parent,
-                     Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                         | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
+    : QMainWindow(parent,
+                  Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                      | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
     , m_state(state)
     , m_prompts(prompts)
     , m_texts(std::move(texts))
@@ -304,12 +306,12 @@ void MainWindow::loadStep()
     static_cast<WindowSurface *>(centralWidget())->showGradient();
     // The readout paints its own piece of the gradient, the same rows as the
     // window's surface has behind it.
-    m_readoutBackdrop = QImage(LblPoint->size(), QImage::Format_RGB32);
-    QPainter p(&m_readoutBackdrop);
+    QImage backdrop(LblPoint->size(), QImage::Format_RGB32);
+    QPainter p(&backdrop);
     p.translate(-LblPoint->pos());
     paintBandGradient(p, LblPoint->geometry(), form1geometry::ClientSize, backgroundBand);
     p.end();
-    LblPoint->setBackdrop(&m_readoutBackdrop, QPoint(0, 0));
+    LblPoint->setBackdrop(std::move(backdrop), QPoint(0, 0));
 }
 
 QImage MainWindow::background() const

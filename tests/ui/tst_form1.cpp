@@ -416,6 +416,9 @@ void TestForm1::startState()
     QCOMPARE(w->ChkFuto->text(), QStringLiteral("太筆"));
     QCOMPARE(w->cmd256->text(), QStringLiteral("256色 パレット"));
     QCOMPARE(w->LblPoint->text(), QStringLiteral("MousePoint"));
+    // The readout paints its own copy of the gradient behind it.
+    QCOMPARE(w->LblPoint->backdrop().convertToFormat(QImage::Format_RGB32),
+             w->background().copy(w->LblPoint->geometry()).convertToFormat(QImage::Format_RGB32));
     QVERIFY(w->cmd256->isVisible());
     QVERIFY(!w->LblMe->isVisible());
     QCOMPARE(w->PicEdit->cursor().shape(), Qt::ArrowCursor);
@@ -1116,16 +1119,13 @@ void TestForm1::destroyingTheMainWindowTakesEverything()
     // What the widgets show must still be there as the last of them goes.
     // Read too late, it would be freed memory, which the sanitizer build reports.
     const Surface &canvasSurface = w->state().document().PicEdit();
-    const QImage *backdrop = w->LblPoint->backdrop();
-    QVERIFY(backdrop);
     const QRgb painted = canvasSurface.raster().pixel(70, 50);
-    const QRgb behindReadout = backdrop->pixel(0, 0);
     // Children go in the order they came, so this one goes after the others.
     auto *lastChild = new QObject(w);
     QList<QRgb> seenAtTheEnd;
     connect(lastChild, &QObject::destroyed, this, [&] {
         QVERIFY(!canvasView && !aboutWindow);
-        seenAtTheEnd << canvasSurface.raster().pixel(70, 50) << backdrop->pixel(0, 0);
+        seenAtTheEnd << canvasSurface.raster().pixel(70, 50);
     });
 
     // Without closing first: the views, the readout and the About window go
@@ -1133,7 +1133,7 @@ void TestForm1::destroyingTheMainWindowTakesEverything()
     // the window); the palette window, which has no parent, goes too, at once.
     delete editor;
     editor = nullptr;
-    QCOMPARE(seenAtTheEnd, (QList<QRgb>{painted, behindReadout}));
+    QCOMPARE(seenAtTheEnd, QList<QRgb>{painted});
     w = nullptr;
     QVERIFY(!palette);
     QVERIFY(!aboutWindow);
