@@ -34,7 +34,7 @@ public:
     /// The file last opened successfully, as the dialog returned it; empty
     /// before the first Open. The overwrite save writes there.
     const QString &FilePath() const { return m_filePath; }
-    /// The one dialog state that Open and the two saves share.
+    /// The one dialog state that Open and every save with a name share.
     const FileDialogState &CommonDialog1() const { return m_dialog; }
 
     /// Empties the image and both views; keeps every size and FilePath.

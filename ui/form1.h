@@ -79,7 +79,7 @@ public:
     QAction *mnuFileOpen = nullptr;
     QAction *mnuFileSaveAs = nullptr; ///< the overwrite save, Ctrl+S: no name asked, despite its name
     /// The save-with-a-name submenu: an entry for each of fileFormats() that
-    /// has one (mnufileSaveIco, mnuFileSaveBmp), in the table's order.
+    /// has one, named and ordered as the table has them.
     QMenu *mnuFileNewName = nullptr;
     QAction *mnuFileQuit = nullptr;
     QMenu *mnuHelp = nullptr;
