@@ -1,8 +1,8 @@
 #pragma once
 
 // The system's side of saving and opening a file, one implementation per
-// system (filesystem_posix.cpp, filesystem_win.cpp), chosen when the build is
-// configured. It does what it is told and says what the system answered, in
+// system (storage/posix/, storage/win/: a file for each class or job), chosen
+// when the build is configured. It does what it is told and says what the system answered, in
 // the system's own terms and in the Causes below; what to refuse and which
 // message to show is decided above it, the same for every system.
 
