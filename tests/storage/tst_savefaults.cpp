@@ -395,6 +395,56 @@ bool giveExtra(Extra extra, const QString &folder, const QString &file)
     return ok;
 }
 
+/// The old file of an attribute row: an icon in a folder of its own, on the
+/// work disk or a tmpfs, with the permission bits and the access list or
+/// attributes the row gives it.
+class AttributedFile
+{
+public:
+    /// Sets `skip` where the row cannot run here; a failed check fails it.
+    void make(bool tmpfs, Extra extra, mode_t mode, QString &skip)
+    {
+        if (!hasAttributeTools()) {
+            skip = QStringLiteral("Needs setfacl, getfacl, setfattr and getfattr (Debian's acl and attr).");
+            return;
+        }
+        QVERIFY(m_scratch.isValid());
+        if (tmpfs) {
+            m_disk = std::make_unique<SmallDisk>();
+            if (!m_disk->isValid()) {
+                skip = QStringLiteral("No tmpfs: needs root, or DOTWREN_SMALL_DISK.");
+                return;
+            }
+        }
+        folder = (m_disk ? m_disk->path() : m_scratch.path()) + QStringLiteral("/place");
+        QVERIFY(QDir().mkpath(folder));
+        path = folder + QStringLiteral("/kept.ico");
+        QVERIFY(writeBytes(path, encodeIcon(makeIcon(filledImage(32, 32, rgbColor(0, 0, 255))))));
+        QVERIFY(::chmod(QFile::encodeName(path).constData(), mode) == 0);
+        QVERIFY(giveExtra(extra, folder, path));
+    }
+
+    /// After the save of `picture`: the file holds it and keeps what it had,
+    /// still the old file or a new one as `inPlace` says, alone in its folder.
+    void compareKept(const Access &before, const Access &after, const QByteArray &bytes, const QImage &picture,
+                     bool inPlace) const
+    {
+        QCOMPARE(after.inode == before.inode, inPlace);
+        QCOMPARE(after.acl, before.acl);
+        QCOMPARE(after.attributes, before.attributes);
+        QCOMPARE(QString::number(after.mode, 8), QString::number(before.mode, 8));
+        QCOMPARE(bytes, encodeIcon(makeIcon(picture)));
+        QCOMPARE(listing(folder), QStringList{QStringLiteral("kept.ico")});
+    }
+
+    QString folder;
+    QString path;
+
+private:
+    QTemporaryDir m_scratch;
+    std::unique_ptr<SmallDisk> m_disk;
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(Fault)
@@ -849,24 +899,15 @@ void TestSaveFaults::replaceKeepsAccessListAndAttributes()
     QFETCH(Extra, extra);
     QFETCH(QString, aclHolds);
     QFETCH(bool, writeOnly);
-    if (!hasAttributeTools())
-        QSKIP("Needs setfacl, getfacl, setfattr and getfattr (Debian's acl and attr).");
-
-    QTemporaryDir scratch;
-    QVERIFY(scratch.isValid());
-    std::unique_ptr<SmallDisk> disk;
-    if (tmpfs) {
-        disk = std::make_unique<SmallDisk>();
-        if (!disk->isValid())
-            QSKIP("No tmpfs: needs root, or DOTWREN_SMALL_DISK.");
-    }
-    const QString folder = (disk ? disk->path() : scratch.path()) + QStringLiteral("/place");
-    QVERIFY(QDir().mkpath(folder));
-    const QString path = folder + QStringLiteral("/kept.ico");
-    QVERIFY(writeBytes(path, encodeIcon(makeIcon(filledImage(32, 32, rgbColor(0, 0, 255))))));
+    AttributedFile old;
+    QString skip;
+    old.make(tmpfs, extra, writeOnly ? 0200 : 0640, skip);
+    if (QTest::currentTestFailed())
+        return;
+    if (!skip.isEmpty())
+        QSKIP(qPrintable(skip));
+    const QString &path = old.path;
     const QByteArray filePath = QFile::encodeName(path);
-    QVERIFY(::chmod(filePath.constData(), writeOnly ? 0200 : 0640) == 0);
-    QVERIFY(giveExtra(extra, folder, path));
     // The tools and the test read what the user may not: readable meanwhile.
     auto look = [&](QByteArray *bytes) {
         struct stat st;
@@ -890,12 +931,7 @@ void TestSaveFaults::replaceKeepsAccessListAndAttributes()
     const Access after = look(&bytes);
     // A new file, not the old one written in place.
     const bool inPlace = writeOnly && extra == Extra::UserAttributes && m_permissionsBind;
-    QCOMPARE(after.inode == before.inode, inPlace);
-    QCOMPARE(after.acl, before.acl);
-    QCOMPARE(after.attributes, before.attributes);
-    QCOMPARE(QString::number(after.mode, 8), QString::number(before.mode, 8));
-    QCOMPARE(bytes, encodeIcon(makeIcon(picture)));
-    QCOMPARE(listing(folder), QStringList{QStringLiteral("kept.ico")});
+    old.compareKept(before, after, bytes, picture, inPlace);
 }
 
 void TestSaveFaults::attributesThatCannotBeSetKeepTheFile_data()
@@ -918,23 +954,14 @@ void TestSaveFaults::attributesThatCannotBeSetKeepTheFile()
     QFETCH(bool, tmpfs);
     QFETCH(Extra, extra);
     QFETCH(bool, inPlace);
-    if (!hasAttributeTools())
-        QSKIP("Needs setfacl, getfacl, setfattr and getfattr (Debian's acl and attr).");
-
-    QTemporaryDir scratch;
-    QVERIFY(scratch.isValid());
-    std::unique_ptr<SmallDisk> disk;
-    if (tmpfs) {
-        disk = std::make_unique<SmallDisk>();
-        if (!disk->isValid())
-            QSKIP("No tmpfs: needs root, or DOTWREN_SMALL_DISK.");
-    }
-    const QString folder = (disk ? disk->path() : scratch.path()) + QStringLiteral("/place");
-    QVERIFY(QDir().mkpath(folder));
-    const QString path = folder + QStringLiteral("/kept.ico");
-    QVERIFY(writeBytes(path, encodeIcon(makeIcon(filledImage(32, 32, rgbColor(0, 0, 255))))));
-    QVERIFY(::chmod(QFile::encodeName(path).constData(), 0640) == 0);
-    QVERIFY(giveExtra(extra, folder, path));
+    AttributedFile old;
+    QString skip;
+    old.make(tmpfs, extra, 0640, skip);
+    if (QTest::currentTestFailed())
+        return;
+    if (!skip.isEmpty())
+        QSKIP(qPrintable(skip));
+    const QString &path = old.path;
     const Access before = accessOf(path);
 
     const QImage picture = patternImage(32, 32);
@@ -951,13 +978,7 @@ void TestSaveFaults::attributesThatCannotBeSetKeepTheFile()
     if (end.exitedWith(90))
         QSKIP("No system call filter here.");
     QVERIFY2(end.exitedWith(0), qPrintable(QStringLiteral("the save ") + end.describe()));
-    const Access after = accessOf(path);
-    QCOMPARE(after.inode == before.inode, inPlace);
-    QCOMPARE(after.acl, before.acl);
-    QCOMPARE(after.attributes, before.attributes);
-    QCOMPARE(QString::number(after.mode, 8), QString::number(before.mode, 8));
-    QCOMPARE(readBytes(path), encodeIcon(makeIcon(picture)));
-    QCOMPARE(listing(folder), QStringList{QStringLiteral("kept.ico")});
+    old.compareKept(before, accessOf(path), readBytes(path), picture, inPlace);
 }
 
 void TestSaveFaults::savesBackAtLongPaths_data()
