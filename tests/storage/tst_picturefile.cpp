@@ -2,6 +2,7 @@
 // allocation limit allows, and, when the file no longer holds what its
 // length said, the bytes that are really there.
 
+#include "storage/bytesource.h"
 #include "storage/filesystem.h"
 #include "storage/picturefile.h"
 
@@ -11,8 +12,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <algorithm>
-#include <cstring>
 #include <memory>
 
 using namespace dotwren;
@@ -41,11 +40,8 @@ public:
             error = {filesystem::Cause::Other, QStringLiteral("装置が応答しません")};
             return std::nullopt;
         }
-        if (offset >= m_bytes.size())
-            return 0;
-        const qint64 n = std::min(length, m_bytes.size() - offset);
-        std::memcpy(out, m_bytes.constData() + offset, size_t(n));
-        return n;
+        QString unused;
+        return ByteArraySource(m_bytes).readAt(offset, out, length, unused);
     }
 
 private:
