@@ -1,20 +1,17 @@
 // The windows of fixed size on an X server, with no window manager and under
 // a real one (DOTWREN_TEST_WM, openbox in CI): asked to fill the screen, by
 // the program or by a window manager that does it whatever the size hints
-// say, each keeps its size limit, as Qt and as the X server hold it; only on
+// say, each keeps its size limit, as Qt and as the X server hold it. Only on
 // Wayland is the limit lifted for the moment (tests/ui/tst_wayland.cpp).
 
+#include "support/appwindows.h"
 #include "support/scriptedprompts.h"
 #include "support/x11server.h"
 #include "ui/applicationsetup.h"
 #include "ui/editor.h"
 #include "ui/form1.h"
-#include "ui/frm256.h"
-#include "ui/frmabout.h"
 
-#include <QAction>
 #include <QApplication>
-#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWindow>
@@ -23,6 +20,8 @@
 #include <memory>
 
 using namespace dotwren;
+using appwindows::Which;
+using appwindows::windowOf;
 using x11test::Server;
 
 namespace {
@@ -32,18 +31,6 @@ constexpr int Patience = 20000;
 
 // From the inter-client conventions: the flag of the size hints that gives a maximum size.
 constexpr uint32_t PMaxSize = 32;
-
-enum class Which { Main, Palette, About };
-
-QWidget *windowOf(MainWindow &w, Which which)
-{
-    switch (which) {
-    case Which::Main: return &w;
-    case Which::Palette: return w.frm256();
-    case Which::About: return w.frmAbout();
-    }
-    return nullptr;
-}
 
 xcb_window_t idOf(QWidget *window)
 {
@@ -111,7 +98,6 @@ struct LimitChanges
 
 } // namespace
 
-Q_DECLARE_METATYPE(Which)
 Q_DECLARE_METATYPE(Qt::WindowState)
 
 class TestFixedSizeGuard : public QObject
@@ -149,10 +135,8 @@ void TestFixedSizeGuard::init()
 {
     m_editor = std::make_unique<Editor>(&m_prompts);
     m_window = &m_editor->window();
-    m_window->show();
-    m_window->cmd256->click();
-    m_window->mnuHelpVer->trigger();
-    for (Which which : {Which::Main, Which::Palette, Which::About})
+    appwindows::openAll(*m_window);
+    for (Which which : appwindows::All)
         QVERIFY(QTest::qWaitForWindowExposed(windowOf(*m_window, which), Patience));
     QVERIFY(settled());
 }
@@ -229,6 +213,9 @@ void TestFixedSizeGuard::managersFillingIsGivenBack()
         return false;
     };
     QTRY_VERIFY_WITH_TIMEOUT(heard(), Patience);
+    keepsItsOwn(window, size, changes);
+    if (QTest::currentTestFailed())
+        return;
     // The guard asks to be taken out of that state; no manager answers here.
     QTRY_COMPARE_WITH_TIMEOUT(handle->windowStates() & state, Qt::WindowStates(), Patience);
     QVERIFY(settled());
@@ -238,13 +225,8 @@ void TestFixedSizeGuard::managersFillingIsGivenBack()
 int main(int argc, char **argv)
 {
     x11test::WindowManager manager;
-    if (const QByteArray name = qgetenv("DOTWREN_TEST_WM"); !name.isEmpty()) {
-        switch (manager.start(name.constData())) {
-        case x11test::WindowManager::Start::Running: break;
-        case x11test::WindowManager::Start::NotInstalled: return 77;
-        case x11test::WindowManager::Start::Failed: return 1;
-        }
-    }
+    if (const int status = x11test::startNamedWindowManager(manager))
+        return status;
     QApplication app(argc, argv);
     TestFixedSizeGuard test;
     return QTest::qExec(&test, argc, argv);

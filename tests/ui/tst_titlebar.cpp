@@ -3,6 +3,7 @@
 // minimising one of them does to the others and how the program brings it
 // back, and that the manager keeps the palette on top when asked.
 
+#include "support/appwindows.h"
 #include "support/scriptedprompts.h"
 #include "support/x11server.h"
 #include "ui/applicationsetup.h"
@@ -22,6 +23,8 @@
 #include <algorithm>
 
 using namespace dotwren;
+using appwindows::Which;
+using appwindows::windowOf;
 using x11test::Server;
 
 namespace {
@@ -33,18 +36,6 @@ constexpr int Patience = 20000;
 // of its size hints that give a minimum and a maximum size.
 constexpr uint32_t IconicState = 3;
 constexpr uint32_t PMinSize = 16, PMaxSize = 32;
-
-enum class Which { Main, Palette, About };
-
-QWidget *windowOf(MainWindow &w, Which which)
-{
-    switch (which) {
-    case Which::Main: return &w;
-    case Which::Palette: return w.frm256();
-    case Which::About: return w.frmAbout();
-    }
-    return nullptr;
-}
 
 xcb_window_t idOf(QWidget *window)
 {
@@ -130,8 +121,6 @@ QByteArray stateOf(QWidget *window)
 
 } // namespace
 
-Q_DECLARE_METATYPE(Which)
-
 class TestTitleBar : public QObject
 {
     Q_OBJECT
@@ -162,10 +151,8 @@ void TestTitleBar::init()
 {
     m_editor = new Editor(&m_prompts);
     m_window = &m_editor->window();
-    m_window->show();
-    m_window->cmd256->click();
-    m_window->mnuHelpVer->trigger();
-    for (Which which : {Which::Main, Which::Palette, Which::About}) {
+    appwindows::openAll(*m_window);
+    for (Which which : appwindows::All) {
         QWidget *window = windowOf(*m_window, which);
         QVERIFY(QTest::qWaitForWindowExposed(window, Patience));
         QTRY_VERIFY_WITH_TIMEOUT(framed(window), Patience);
@@ -290,13 +277,8 @@ void TestTitleBar::alwaysOnTopIsCarriedOut()
 int main(int argc, char **argv)
 {
     x11test::WindowManager manager;
-    if (const QByteArray name = qgetenv("DOTWREN_TEST_WM"); !name.isEmpty()) {
-        switch (manager.start(name.constData())) {
-        case x11test::WindowManager::Start::Running: break;
-        case x11test::WindowManager::Start::NotInstalled: return 77;
-        case x11test::WindowManager::Start::Failed: return 1;
-        }
-    }
+    if (const int status = x11test::startNamedWindowManager(manager))
+        return status;
     QApplication app(argc, argv);
     TestTitleBar test;
     return QTest::qExec(&test, argc, argv);
