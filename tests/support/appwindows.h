@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QMetaType>
 #include <QPushButton>
+#include <QTest>
 
 namespace appwindows {
 
@@ -34,6 +35,20 @@ inline void openAll(dotwren::MainWindow &w)
     w.mnuHelpVer->trigger();
 }
 
+/// The columns "which" and "state" of a data function, with a row for each
+/// way a window is asked to fill the screen that the tests try.
+inline void screenFillingRows()
+{
+    QTest::addColumn<Which>("which");
+    QTest::addColumn<Qt::WindowState>("state");
+    QTest::newRow("main window, maximised") << Which::Main << Qt::WindowMaximized;
+    QTest::newRow("palette window, maximised") << Which::Palette << Qt::WindowMaximized;
+    QTest::newRow("About window, maximised") << Which::About << Qt::WindowMaximized;
+    QTest::newRow("main window, full screen") << Which::Main << Qt::WindowFullScreen;
+    QTest::newRow("About window, full screen") << Which::About << Qt::WindowFullScreen;
+}
+
 } // namespace appwindows
 
 Q_DECLARE_METATYPE(appwindows::Which)
+Q_DECLARE_METATYPE(Qt::WindowState)

@@ -6,6 +6,7 @@
 
 #include "support/appwindows.h"
 #include "support/scriptedprompts.h"
+#include "support/x11program.h"
 #include "support/x11server.h"
 #include "ui/applicationsetup.h"
 #include "ui/editor.h"
@@ -15,14 +16,15 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QWindow>
-#include <QtGui/qguiapplication_platform.h>
 
 #include <memory>
 
 using namespace dotwren;
 using appwindows::Which;
 using appwindows::windowOf;
+using x11test::idOf;
 using x11test::Server;
+using x11test::settled;
 
 namespace {
 
@@ -31,11 +33,6 @@ constexpr int Patience = 20000;
 
 // From the inter-client conventions: the flag of the size hints that gives a maximum size.
 constexpr uint32_t PMaxSize = 32;
-
-xcb_window_t idOf(QWidget *window)
-{
-    return xcb_window_t(window->winId());
-}
 
 /// The largest size the X server's size hints allow the window; none when they set no maximum.
 QSize serverMaximum(QWidget *window)
@@ -54,17 +51,6 @@ QSize serverSize(QWidget *window)
     const QSize size = geometry ? QSize(geometry->width, geometry->height) : QSize();
     std::free(geometry);
     return size;
-}
-
-/// Lets the window manager deal with all that reached the server before,
-/// then the program with what the manager sent it.
-bool settled()
-{
-    if (!x11test::windowManagerCaughtUp(Patience))
-        return false;
-    x11test::roundTrip(qApp->nativeInterface<QNativeInterface::QX11Application>()->connection());
-    QCoreApplication::processEvents();
-    return true;
 }
 
 /// Writes a window's state as a window manager would that fills the screen
@@ -98,8 +84,6 @@ struct LimitChanges
 
 } // namespace
 
-Q_DECLARE_METATYPE(Qt::WindowState)
-
 class TestFixedSizeGuard : public QObject
 {
     Q_OBJECT
@@ -113,7 +97,6 @@ private slots:
     void managersFillingIsGivenBack();
 
 private:
-    void rows();
     /// The limit and size the window had when shown, on both sides.
     void keepsItsOwn(QWidget *window, QSize size, const LimitChanges &changes);
 
@@ -147,17 +130,6 @@ void TestFixedSizeGuard::cleanup()
     m_window = nullptr;
 }
 
-void TestFixedSizeGuard::rows()
-{
-    QTest::addColumn<Which>("which");
-    QTest::addColumn<Qt::WindowState>("state");
-    QTest::newRow("main window, maximised") << Which::Main << Qt::WindowMaximized;
-    QTest::newRow("palette window, maximised") << Which::Palette << Qt::WindowMaximized;
-    QTest::newRow("About window, maximised") << Which::About << Qt::WindowMaximized;
-    QTest::newRow("main window, full screen") << Which::Main << Qt::WindowFullScreen;
-    QTest::newRow("About window, full screen") << Which::About << Qt::WindowFullScreen;
-}
-
 void TestFixedSizeGuard::keepsItsOwn(QWidget *window, QSize size, const LimitChanges &changes)
 {
     QCOMPARE(changes.count(), 0);
@@ -169,7 +141,7 @@ void TestFixedSizeGuard::keepsItsOwn(QWidget *window, QSize size, const LimitCha
 
 void TestFixedSizeGuard::requestKeepsTheLimit_data()
 {
-    rows();
+    appwindows::screenFillingRows();
 }
 
 void TestFixedSizeGuard::requestKeepsTheLimit()
@@ -190,7 +162,7 @@ void TestFixedSizeGuard::requestKeepsTheLimit()
 
 void TestFixedSizeGuard::managersFillingIsGivenBack_data()
 {
-    rows();
+    appwindows::screenFillingRows();
 }
 
 void TestFixedSizeGuard::managersFillingIsGivenBack()

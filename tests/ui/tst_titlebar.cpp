@@ -5,6 +5,7 @@
 
 #include "support/appwindows.h"
 #include "support/scriptedprompts.h"
+#include "support/x11program.h"
 #include "support/x11server.h"
 #include "ui/applicationsetup.h"
 #include "ui/editor.h"
@@ -18,14 +19,15 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
-#include <QtGui/qguiapplication_platform.h>
 
 #include <algorithm>
 
 using namespace dotwren;
 using appwindows::Which;
 using appwindows::windowOf;
+using x11test::idOf;
 using x11test::Server;
+using x11test::settled;
 
 namespace {
 
@@ -36,11 +38,6 @@ constexpr int Patience = 20000;
 // of its size hints that give a minimum and a maximum size.
 constexpr uint32_t IconicState = 3;
 constexpr uint32_t PMinSize = 16, PMaxSize = 32;
-
-xcb_window_t idOf(QWidget *window)
-{
-    return xcb_window_t(window->winId());
-}
 
 bool framed(QWidget *window)
 {
@@ -80,17 +77,6 @@ bool iconic(QWidget *window)
 {
     const std::vector<uint32_t> state = Server().property(idOf(window), "WM_STATE");
     return !state.empty() && state[0] == IconicState;
-}
-
-/// Lets the window manager deal with all that reached the server before,
-/// then the program with what the manager sent it.
-bool settled()
-{
-    if (!x11test::windowManagerCaughtUp(Patience))
-        return false;
-    x11test::roundTrip(qApp->nativeInterface<QNativeInterface::QX11Application>()->connection());
-    QCoreApplication::processEvents();
-    return true;
 }
 
 /// Once the manager has caught up after the request, it has carried it out.

@@ -159,8 +159,6 @@ bool sessionCaughtUp(QWidget *window)
 
 } // namespace
 
-Q_DECLARE_METATYPE(Qt::WindowState)
-
 class TestWayland : public QObject
 {
     Q_OBJECT
@@ -222,12 +220,7 @@ void TestWayland::windowsMap()
 
 void TestWayland::fillingTheScreenIsRefused_data()
 {
-    QTest::addColumn<Which>("which");
-    QTest::addColumn<Qt::WindowState>("state");
-    QTest::newRow("main window, maximised") << Which::Main << Qt::WindowMaximized;
-    QTest::newRow("palette window, maximised") << Which::Palette << Qt::WindowMaximized;
-    QTest::newRow("About window, maximised") << Which::About << Qt::WindowMaximized;
-    QTest::newRow("main window, full screen") << Which::Main << Qt::WindowFullScreen;
+    appwindows::screenFillingRows();
 }
 
 void TestWayland::fillingTheScreenIsRefused()
