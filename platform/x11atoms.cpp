@@ -1,5 +1,6 @@
 #include "platform/x11atoms.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
