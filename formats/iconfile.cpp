@@ -9,7 +9,7 @@ namespace dotwren {
 
 namespace {
 
-constexpr int Side = IconImage::Size;
+constexpr int Side = IndexedIcon::Size;
 constexpr quint32 DirectorySize = 6 + 16;
 constexpr quint32 InfoHeaderSize = 40;
 constexpr quint32 ColorTableSize = 16 * 4;
@@ -22,7 +22,7 @@ static_assert(DirectorySize + ImageDataSize == IconFileSize);
 
 } // namespace
 
-QByteArray encodeIcon(const IconImage &icon)
+QByteArray encodeIcon(const IndexedIcon &icon)
 {
     ByteWriter out(IconFileSize);
 

@@ -14,7 +14,7 @@ inline constexpr int IconFileSize = 766;
 
 /// The icon as an icon file: directory, one entry, a 4-bit bitmap with the
 /// sixteen standard colours and its AND mask.
-QByteArray encodeIcon(const IconImage &icon);
+QByteArray encodeIcon(const IndexedIcon &icon);
 
 /// Makes the icon of `image` (see makeIcon) and writes it to `path`,
 /// replacing any file there. An empty image is refused, and a save that runs

@@ -78,12 +78,12 @@ int nearestStandardColorIndex(Color c)
     return best;
 }
 
-IconImage makeIcon(const QImage &image)
+IndexedIcon makeIcon(const QImage &image)
 {
-    IconImage icon;
+    IndexedIcon icon;
     icon.transparent.fill(true);
-    const int width = std::min(image.width(), IconImage::Size);
-    const int height = std::min(image.height(), IconImage::Size);
+    const int width = std::min(image.width(), IndexedIcon::Size);
+    const int height = std::min(image.height(), IndexedIcon::Size);
     // Only the corner is converted: a conversion of a whole big picture would
     // take its size in memory again, and Qt would split it over its thread
     // pool, whose threads may not start.
@@ -96,7 +96,7 @@ IconImage makeIcon(const QImage &image)
         const QRgb *line = reinterpret_cast<const QRgb *>(rgb.constScanLine(y));
         for (int x = 0; x < width; ++x) {
             const Color c = fromQRgb(line[x]);
-            const std::size_t at = std::size_t(y * IconImage::Size + x);
+            const std::size_t at = std::size_t(y * IndexedIcon::Size + x);
             if (c == TransparentColor)
                 continue;
             icon.transparent[at] = false;

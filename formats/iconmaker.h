@@ -10,7 +10,7 @@ namespace dotwren {
 
 /// A 32 x 32 icon of the sixteen standard colours with a transparency mask,
 /// rows top to bottom.
-struct IconImage
+struct IndexedIcon
 {
     static constexpr int Size = 32;
 
@@ -31,6 +31,6 @@ int nearestStandardColorIndex(Color c);
 /// Only the top-left 32 x 32 pixels count; those a smaller image lacks are
 /// masked. Keeps nothing between calls. Throws std::bad_alloc when there is
 /// no memory for the corner's conversion.
-IconImage makeIcon(const QImage &image);
+IndexedIcon makeIcon(const QImage &image);
 
 } // namespace dotwren

@@ -38,7 +38,7 @@ QByteArray rgbaOf(const QImage &image)
 
 QImage expectedIcon(const QImage &image)
 {
-    const IconImage icon = makeIcon(image);
+    const IndexedIcon icon = makeIcon(image);
     QImage out(32, 32, QImage::Format_ARGB32);
     for (int y = 0; y < 32; ++y)
         for (int x = 0; x < 32; ++x)

@@ -228,7 +228,7 @@ void TestIconFile::otherImageSizes()
             for (int x = 0; x < size.width(); ++x)
                 image.setPixel(x, y, toQRgb(StandardColors[std::size_t((x + y) % 7 + 8)]));
     }
-    const IconImage icon = makeIcon(image);
+    const IndexedIcon icon = makeIcon(image);
     for (int y = 0; y < 32; ++y) {
         for (int x = 0; x < 32; ++x) {
             const bool inside = x < size.width() && y < size.height();
