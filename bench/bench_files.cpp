@@ -9,7 +9,7 @@
 #include "core/rebuildviews.h"
 #include "core/surface.h"
 #include "document/filecommands.h"
-#include "formats/bitmapfile.h"
+#include "formats/bitmap.h"
 #include "formats/iconfile.h"
 #include "formats/pictureloader.h"
 

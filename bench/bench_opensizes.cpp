@@ -3,7 +3,7 @@
 
 #include "ratioreport.h"
 
-#include "formats/bitmapfile.h"
+#include "formats/bitmap.h"
 #include "formats/pictureloader.h"
 
 #include <QCoreApplication>

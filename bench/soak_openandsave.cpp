@@ -19,7 +19,7 @@
 #include "core/editorsurfaces.h"
 #include "core/imagememory.h"
 #include "document/filecommands.h"
-#include "formats/bitmapfile.h"
+#include "formats/bitmap.h"
 #include "formats/iconfile.h"
 #include "support/filecommand.h"
 #include "support/scriptedprompts.h"

@@ -1,7 +1,7 @@
 #include "formats/fileformats.h"
 
 #include "core/surface.h"
-#include "formats/bitmapfile.h"
+#include "formats/bitmap.h"
 #include "formats/iconfile.h"
 
 namespace dotwren {

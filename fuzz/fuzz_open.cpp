@@ -10,7 +10,7 @@
 
 #include "core/editorsurfaces.h"
 #include "document/filecommands.h"
-#include "formats/bitmapfile.h"
+#include "formats/bitmap.h"
 #include "formats/fileformats.h"
 #include "formats/iconfile.h"
 #include "formats/pictureloader.h"

@@ -2,7 +2,7 @@
 #include "core/editorsurfaces.h"
 #include "document/filecommands.h"
 #include "document/overwritechoice.h"
-#include "formats/bitmapfile.h"
+#include "formats/bitmap.h"
 #include "formats/filefilters.h"
 #include "formats/iconfile.h"
 #include "support/filecommand.h"

@@ -3,7 +3,7 @@
 // cannot hide. Exits 77 (skipped) when that Python or PIL is missing.
 
 #include "core/surface.h"
-#include "formats/bitmapfile.h"
+#include "formats/bitmap.h"
 #include "formats/iconfile.h"
 #include "support/filefixtures.h"
 

@@ -1,5 +1,5 @@
 #include "core/surface.h"
-#include "formats/bitmapfile.h"
+#include "formats/bitmap.h"
 #include "support/filefixtures.h"
 
 #include <QImageReader>

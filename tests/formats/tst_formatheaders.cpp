@@ -1,7 +1,7 @@
 // The header parsers of the loader, on bytes: what each reads from a file
 // before anything is decoded.
 
-#include "formats/bitmapformat.h"
+#include "formats/bitmap.h"
 #include "formats/iconformat.h"
 #include "formats/jpegformat.h"
 #include "storage/loadreasons.h"

@@ -10,7 +10,7 @@
 #include "core/brush.h"
 #include "core/editorsurfaces.h"
 #include "document/filecommands.h"
-#include "formats/bitmapfile.h"
+#include "formats/bitmap.h"
 #include "formats/iconfile.h"
 #include "storage/savefile.h"
 #include "support/childprocess.h"

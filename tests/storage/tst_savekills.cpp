@@ -4,7 +4,7 @@
 // run read their folder again for what killed saves left.
 
 #include "core/surface.h"
-#include "formats/bitmapfile.h"
+#include "formats/bitmap.h"
 #include "formats/iconfile.h"
 #include "support/childprocess.h"
 #include "support/filefixtures.h"

@@ -4,7 +4,7 @@
 // never a hang.
 
 #include "core/surface.h"
-#include "formats/bitmapfile.h"
+#include "formats/bitmap.h"
 #include "formats/iconfile.h"
 #include "storage/outofmemory.h"
 #include "support/childprocess.h"
