@@ -10,7 +10,7 @@
 #include "core/surface.h"
 #include "document/filecommands.h"
 #include "formats/bitmap.h"
-#include "formats/iconfile.h"
+#include "formats/icon.h"
 #include "formats/pictureloader.h"
 
 #include <QCoreApplication>

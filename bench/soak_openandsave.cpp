@@ -20,7 +20,7 @@
 #include "core/imagememory.h"
 #include "document/filecommands.h"
 #include "formats/bitmap.h"
-#include "formats/iconfile.h"
+#include "formats/icon.h"
 #include "support/filecommand.h"
 #include "support/scriptedprompts.h"
 

@@ -2,7 +2,7 @@
 
 #include "core/surface.h"
 #include "formats/bitmap.h"
-#include "formats/iconfile.h"
+#include "formats/icon.h"
 
 namespace dotwren {
 

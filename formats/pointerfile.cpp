@@ -1,7 +1,7 @@
 #include "formats/pointerfile.h"
 
 #include "core/icondirectory.h"
-#include "formats/iconformat.h"
+#include "formats/icon.h"
 #include "installlayout.h"
 #include "storage/guardedpath.h"
 #include "storage/picturefile.h"

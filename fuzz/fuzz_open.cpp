@@ -12,7 +12,7 @@
 #include "document/filecommands.h"
 #include "formats/bitmap.h"
 #include "formats/fileformats.h"
-#include "formats/iconfile.h"
+#include "formats/icon.h"
 #include "formats/pictureloader.h"
 #include "support/heapscribble.h"
 #include "support/scriptedprompts.h"

@@ -4,7 +4,7 @@
 #include "document/overwritechoice.h"
 #include "formats/bitmap.h"
 #include "formats/filefilters.h"
-#include "formats/iconfile.h"
+#include "formats/icon.h"
 #include "support/filecommand.h"
 #include "support/filefixtures.h"
 #include "support/scriptedprompts.h"

@@ -4,7 +4,7 @@
 
 #include "core/surface.h"
 #include "formats/bitmap.h"
-#include "formats/iconfile.h"
+#include "formats/icon.h"
 #include "support/filefixtures.h"
 
 #include <QCoreApplication>

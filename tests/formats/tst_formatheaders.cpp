@@ -2,7 +2,7 @@
 // before anything is decoded.
 
 #include "formats/bitmap.h"
-#include "formats/iconformat.h"
+#include "formats/icon.h"
 #include "formats/jpegformat.h"
 #include "storage/loadreasons.h"
 #include "support/filefixtures.h"

@@ -1,4 +1,4 @@
-#include "formats/iconfile.h"
+#include "formats/icon.h"
 #include "formats/pictureloader.h"
 #include "support/filefixtures.h"
 

@@ -11,7 +11,7 @@
 #include "core/editorsurfaces.h"
 #include "document/filecommands.h"
 #include "formats/bitmap.h"
-#include "formats/iconfile.h"
+#include "formats/icon.h"
 #include "storage/savefile.h"
 #include "support/childprocess.h"
 #include "support/filecommand.h"

@@ -5,7 +5,7 @@
 
 #include "core/surface.h"
 #include "formats/bitmap.h"
-#include "formats/iconfile.h"
+#include "formats/icon.h"
 #include "support/childprocess.h"
 #include "support/filefixtures.h"
 

@@ -12,7 +12,7 @@
 #include "core/editorsurfaces.h"
 #include "document/filecommands.h"
 #include "formats/bitmap.h"
-#include "formats/iconfile.h"
+#include "formats/icon.h"
 #include "storage/outofmemory.h"
 #include "storage/savefile.h"
 #include "support/filecommand.h"

@@ -8,7 +8,7 @@
 #include "core/editorsurfaces.h"
 #include "document/filecommands.h"
 #include "formats/bitmap.h"
-#include "formats/iconfile.h"
+#include "formats/icon.h"
 #include "support/filecommand.h"
 #include "support/filefixtures.h"
 #include "support/scriptedprompts.h"
