@@ -3,7 +3,7 @@
 
 #include "formats/bitmap.h"
 #include "formats/icon.h"
-#include "formats/jpegformat.h"
+#include "formats/jpeg.h"
 #include "storage/loadreasons.h"
 #include "support/filefixtures.h"
 

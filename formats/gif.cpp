@@ -1,4 +1,4 @@
-#include "formats/gifformat.h"
+#include "formats/gif.h"
 
 #include "core/color.h"
 #include "core/imagememory.h"

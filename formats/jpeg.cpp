@@ -1,4 +1,4 @@
-#include "formats/jpegformat.h"
+#include "formats/jpeg.h"
 
 #include "formats/pictureformat.h"
 #include "storage/blockcursor.h"
