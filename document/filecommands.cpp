@@ -62,7 +62,7 @@ FileCommands::Result FileCommands::open()
         reason = loaded.reason;
         // A picture that does not fit would leave a blank image under the
         // file's name, which the next overwrite save would write over it.
-        placed = loaded && m_surfaces.picMonitor.placePicture(loaded.picture);
+        placed = loaded && m_surfaces.picMonitor.placePicture(loaded.image);
         if (loaded && !placed)
             reason = outOfMemoryReason();
     } catch (const std::bad_alloc &) {

@@ -44,58 +44,55 @@ const uchar *at(QByteArrayView b, qsizetype offset)
     return reinterpret_cast<const uchar *>(b.data()) + offset;
 }
 
-struct FilledRead
-{
-    QImage image;
-    bool inPlace = false;
-    QString reason; ///< when there is no image
-};
-
 // Qt's bitmap reader (6.4.2) writes into the image it is given when size and
 // format match, so pixels it never reaches keep `fill` instead of what the
-// heap held.
-FilledRead readBitmapInto(PictureFile &file, const QByteArray &kind, QSize size, QImage::Format format, uint fill)
+// heap held. `inPlace` tells whether it did.
+LoadedPicture readBitmapInto(PictureFile &file, const QByteArray &kind, QSize size, QImage::Format format, uint fill,
+                             bool &inPlace)
 {
+    inPlace = false;
     QImage image = zeroedImage(size, format);
     if (image.isNull())
-        return {QImage(), false, outOfMemoryReason()};
+        return {QImage(), outOfMemoryReason()};
     if (fill != 0)
         image.fill(fill);
     const uchar *ours = image.constBits();
     if (!file.reader(kind)->read(&image) || image.isNull()) {
         image = QImage();
         const bool memory = memoryRunsOutFor(size.width(), size.height());
-        return {QImage(), false, memory ? outOfMemoryReason() : loadreason::damaged()};
+        return {QImage(), memory ? outOfMemoryReason() : loadreason::damaged()};
     }
-    const bool inPlace = image.constBits() == ours;
-    return {std::move(image), inPlace, QString()};
+    inPlace = image.constBits() == ours;
+    return {std::move(image), QString()};
 }
 
 // Pixels the reader never reaches stay 0, which in a 32-bit image is alpha 0:
 // transparent, as the loader takes them.
-FilledRead readBitmapFilled(PictureFile &file, const QByteArray &kind, QSize size, QImage::Format format, uint fill = 0)
+LoadedPicture readBitmapFilled(PictureFile &file, const QByteArray &kind, QSize size, QImage::Format format,
+                               uint fill = 0)
 {
-    FilledRead read = readBitmapInto(file, kind, size, format, fill);
+    bool inPlace = false;
+    LoadedPicture read = readBitmapInto(file, kind, size, format, fill, inPlace);
     // The reader chose another format: once more with that one.
-    if (!read.image.isNull() && !read.inPlace) {
+    if (!read.image.isNull() && !inPlace) {
         const QImage::Format chosen = read.image.format();
         read.image = QImage();
-        read = readBitmapInto(file, kind, size, chosen, fill);
+        read = readBitmapInto(file, kind, size, chosen, fill, inPlace);
     }
-    if (!read.image.isNull() && !read.inPlace)
-        return {QImage(), false, loadreason::damaged()};
+    if (!read.image.isNull() && !inPlace)
+        return {QImage(), loadreason::damaged()};
     return read;
 }
 
 // A run-length bitmap may skip pixels, and Qt's reader (6.4.2) leaves those
 // as it found them. Read twice over different fills, a pixel that comes out
 // differently was never written: it becomes transparent.
-Decoded readRunLengthBitmap(PictureFile &file, const QByteArray &kind, QSize size)
+LoadedPicture readRunLengthBitmap(PictureFile &file, const QByteArray &kind, QSize size)
 {
-    const FilledRead zeros = readBitmapFilled(file, kind, size, QImage::Format_Indexed8, 0x00);
+    const LoadedPicture zeros = readBitmapFilled(file, kind, size, QImage::Format_Indexed8, 0x00);
     if (zeros.image.isNull())
         return {QImage(), zeros.reason};
-    const FilledRead ones = readBitmapFilled(file, kind, size, QImage::Format_Indexed8, 0xFF);
+    const LoadedPicture ones = readBitmapFilled(file, kind, size, QImage::Format_Indexed8, 0xFF);
     if (ones.image.isNull())
         return {QImage(), ones.reason};
     if (ones.image.format() != QImage::Format_Indexed8 || zeros.image.format() != QImage::Format_Indexed8)
@@ -294,7 +291,7 @@ QImage readRowsDirectly(const ByteSource &source, const BitmapLayout &l, QString
     return image;
 }
 
-Decoded decodeBitmap(DecodeJob &job)
+LoadedPicture decodeBitmap(DecodeJob &job)
 {
     PictureFile &file = job.file;
     const std::optional<BitmapLayout> layout = bitmapLayout(file.head(), file.size(), job.format == "bmp");
@@ -317,8 +314,7 @@ Decoded decodeBitmap(DecodeJob &job)
     }
     if (layout->runLength())
         return readRunLengthBitmap(file, job.format, size);
-    FilledRead read = readBitmapFilled(file, job.format, size, expected);
-    return {std::move(read.image), read.reason};
+    return readBitmapFilled(file, job.format, size, expected);
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "formats/pictureloader.h"
 #include "storage/bytesource.h"
 
 #include <QImage>
@@ -16,11 +17,6 @@ namespace dotwren {
 /// no size takes the frame's. Refuses, before anything is decoded, a screen
 /// or frame that would exceed the allocation limit. `beforeDecode` is told
 /// whether the decode will take long.
-struct GifPicture
-{
-    QImage image;
-    QString reason; ///< when there is no image
-};
-GifPicture decodeGifFrame(const ByteSource &source, const std::function<void(bool isLong)> &beforeDecode = {});
+LoadedPicture decodeGifFrame(const ByteSource &source, const std::function<void(bool isLong)> &beforeDecode = {});
 
 } // namespace dotwren

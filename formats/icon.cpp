@@ -123,7 +123,7 @@ constexpr qint64 BandBytes = 128 * 1024;
 // been checked, and that the file held all of it. Every pixel is written,
 // or the image is dropped: a file that shrinks while it is read shows none
 // of it.
-IconImage decodeBitmapImage(const ByteSource &source, const IconEntry &entry)
+LoadedPicture decodeBitmapImage(const ByteSource &source, const IconEntry &entry)
 {
     const int w = int(entry.width), h = int(entry.height);
     const int bits = entry.bitCount;
@@ -176,7 +176,7 @@ IconImage decodeBitmapImage(const ByteSource &source, const IconEntry &entry)
     return {std::move(image), QString()};
 }
 
-IconImage decodePngImage(const QByteArray &bytes, const IconEntry &entry)
+LoadedPicture decodePngImage(const QByteArray &bytes, const IconEntry &entry)
 {
     QBuffer buffer;
     buffer.setData(bytes);
@@ -272,8 +272,8 @@ QList<IconEntry> candidateOrder(QList<IconEntry> entries)
     return entries;
 }
 
-IconImage decodeIconEntry(const ByteSource &source, const IconEntry &entry,
-                          const std::function<void(bool isLong)> &beforeDecode)
+LoadedPicture decodeIconEntry(const ByteSource &source, const IconEntry &entry,
+                              const std::function<void(bool isLong)> &beforeDecode)
 {
     if (!entry.png && !entry.decodable)
         return {QImage(), loadreason::damaged()};
@@ -304,7 +304,7 @@ IconImage decodeIconEntry(const ByteSource &source, const IconEntry &entry,
     return decodePngImage(bytes, entry);
 }
 
-Decoded decodeIcon(DecodeJob &job)
+LoadedPicture decodeIcon(DecodeJob &job)
 {
     job.reader.reset();
     QString reason;
@@ -315,7 +315,7 @@ Decoded decodeIcon(DecodeJob &job)
     if (entries.isEmpty())
         return {QImage(), reason};
     for (const IconEntry &entry : candidateOrder(entries)) {
-        IconImage icon = decodeIconEntry(job.file, entry, [&](bool isLong) { job.notice.before(isLong); });
+        LoadedPicture icon = decodeIconEntry(job.file, entry, [&](bool isLong) { job.notice.before(isLong); });
         if (!icon.image.isNull())
             return {std::move(icon.image), QString()};
         if (reason.isEmpty())

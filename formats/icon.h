@@ -2,6 +2,7 @@
 
 #include "core/color.h"
 #include "core/icondirectory.h"
+#include "formats/pictureloader.h"
 #include "storage/bytesource.h"
 #include "storage/savefile.h"
 
@@ -58,13 +59,8 @@ QList<IconEntry> candidateOrder(QList<IconEntry> entries);
 /// Pixels the AND mask marks are transparent, except in 32-bit images, whose
 /// alpha says it; indexes beyond the colours are opaque black.
 /// `beforeDecode` is told whether the decode will take long.
-struct IconImage
-{
-    QImage image;
-    QString reason;
-};
-IconImage decodeIconEntry(const ByteSource &source, const IconEntry &entry,
-                          const std::function<void(bool isLong)> &beforeDecode = {});
+LoadedPicture decodeIconEntry(const ByteSource &source, const IconEntry &entry,
+                              const std::function<void(bool isLong)> &beforeDecode = {});
 
 /// A 32 x 32 icon of the sixteen standard colours with a transparency mask,
 /// rows top to bottom.

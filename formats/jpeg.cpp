@@ -83,7 +83,7 @@ int jpegScanCount(QByteArrayView bytes)
     return jpegScanCount(ByteArraySource(bytes), unused).value_or(0);
 }
 
-Decoded decodeJpeg(DecodeJob &job)
+LoadedPicture decodeJpeg(DecodeJob &job)
 {
     job.reader.reset();
     QString reason;
@@ -93,7 +93,7 @@ Decoded decodeJpeg(DecodeJob &job)
     if (*scans > MaxJpegScans)
         return {QImage(), loadreason::tooManyScans(*scans)};
     job.reader = job.file.reader(job.format);
-    Decoded decoded = decodeOther(job);
+    LoadedPicture decoded = decodeOther(job);
     // Qt's reader (6.4.2) writes every row of a colour JPEG through its
     // converters, alpha 255 (libjpeg makes up the rows a cut file lacks), and
     // fails on any other error: there is nothing to look at.

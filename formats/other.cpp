@@ -6,7 +6,7 @@
 
 namespace dotwren {
 
-Decoded decodeOther(DecodeJob &job)
+LoadedPicture decodeOther(DecodeJob &job)
 {
     const QSize size = job.reader->size();
     if (exceedsAllocationLimit(size.width(), size.height()))

@@ -44,25 +44,15 @@ struct DecodeJob
     LongDecodeNotice &notice;
 };
 
-/// The picture in the pixel format its reader gave, or why there is none.
-struct Decoded
-{
-    QImage image;
-    QString reason;
-    /// Format_RGB32 with every pixel written opaque by the decoder itself,
-    /// so the loader has nothing to look at.
-    bool opaque = false;
-};
-
 /// Each format's decoder, in a file of its own. Every one refuses what would
 /// exceed the allocation limit before decoding it.
-Decoded decodeBitmap(DecodeJob &job);
-Decoded decodeIcon(DecodeJob &job);
-Decoded decodeJpeg(DecodeJob &job);
-Decoded decodeGif(DecodeJob &job);
+LoadedPicture decodeBitmap(DecodeJob &job);
+LoadedPicture decodeIcon(DecodeJob &job);
+LoadedPicture decodeJpeg(DecodeJob &job);
+LoadedPicture decodeGif(DecodeJob &job);
 /// PNG through Qt's reader, within the limits of the PNG library under it.
-Decoded decodePng(DecodeJob &job);
+LoadedPicture decodePng(DecodeJob &job);
 /// Any other format Qt reads.
-Decoded decodeOther(DecodeJob &job);
+LoadedPicture decodeOther(DecodeJob &job);
 
 } // namespace dotwren

@@ -27,7 +27,7 @@ LoadedPicture failure(QString reason)
 struct FormatRow
 {
     const char *qtName;
-    Decoded (*decode)(DecodeJob &job);
+    LoadedPicture (*decode)(DecodeJob &job);
 };
 
 constexpr FormatRow Formats[] = {
@@ -137,7 +137,7 @@ LoadedPicture decodePicture(PictureFile &file, const QString &suffix, const Befo
         return failure(loadreason::notAPicture());
 
     DecodeJob job{file, std::move(reader), format, notice};
-    Decoded decoded = decoderFor(format)(job);
+    LoadedPicture decoded = decoderFor(format)(job);
     if (decoded.image.isNull())
         return failure(decoded.reason);
     // For readers that could not tell the size beforehand.
@@ -146,7 +146,7 @@ LoadedPicture decodePicture(PictureFile &file, const QString &suffix, const Befo
     QImage picture = decoded.opaque ? std::move(decoded.image) : opaqueOverTransparentColor(std::move(decoded.image));
     if (picture.isNull())
         return failure(outOfMemoryReason());
-    return {std::move(picture), QString()};
+    return {std::move(picture), QString(), true};
 }
 
 } // namespace

@@ -22,7 +22,7 @@ qint64 bigEndian32(QByteArrayView bytes, qsizetype at)
 
 } // namespace
 
-Decoded decodePng(DecodeJob &job)
+LoadedPicture decodePng(DecodeJob &job)
 {
     // The signature, then the header chunk's length and type, then its width
     // and height.

@@ -96,7 +96,7 @@ void openUnderName(const QByteArray &bytes, const QString &suffix)
     if (result == FileCommands::Result::Done) {
         if (!again)
             fail("a second read failed where the first succeeded");
-        if (surfaces.picMonitor.raster() != again.picture)
+        if (surfaces.picMonitor.raster() != again.image)
             fail("two reads of one file gave different pictures");
         if (!prompts.messages.isEmpty())
             fail("a successful open showed a message");

@@ -111,7 +111,7 @@ void TestFileFormats::everyWriterRoundTrips()
     QCOMPARE(QString::fromLatin1(reader.format()), format.extensions.first());
     const LoadedPicture loaded = loadPicture(path);
     QVERIFY2(loaded, qPrintable(loaded.reason));
-    QCOMPARE(loaded.picture, picture);
+    QCOMPARE(loaded.image, picture);
 }
 
 void TestFileFormats::everyExtensionGivesItsRowsOverwriteRule_data()

@@ -283,7 +283,7 @@ void TestIconFile::qtReadsWhatWeWrite()
     expected.setPixel(20, 3, toQRgb(TransparentColor));
     const LoadedPicture loaded = loadPicture(path);
     QVERIFY2(loaded, qPrintable(loaded.reason));
-    QCOMPARE(loaded.picture, expected);
+    QCOMPARE(loaded.image, expected);
 }
 
 void TestIconFile::writesExactly766Bytes()

@@ -58,9 +58,9 @@ LoadedPicture loadTwice(const QString &path)
     heap::scribble(0xAA);
     const LoadedPicture second = loadPicture(path);
     heap::stopScribbling();
-    if (first.picture != second.picture || first.reason != second.reason)
+    if (first.image != second.image || first.reason != second.reason)
         qWarning("two reads of %s differ", qPrintable(path));
-    return first.picture == second.picture && first.reason == second.reason ? first : LoadedPicture{};
+    return first.image == second.image && first.reason == second.reason ? first : LoadedPicture{};
 }
 
 QImage imageOf(int w, int h, const std::function<QRgb(int, int)> &pixel)
@@ -433,9 +433,9 @@ void TestPictureLoader::readsPictures()
     const LoadedPicture loaded = loadTwice(path);
     QVERIFY2(loaded, qPrintable(loaded.reason));
     QVERIFY(loaded.reason.isEmpty());
-    QCOMPARE(loaded.picture.format(), QImage::Format_RGB32);
-    QCOMPARE(loaded.picture.size(), expected.size());
-    QCOMPARE(loaded.picture, expected.convertToFormat(QImage::Format_RGB32));
+    QCOMPARE(loaded.image.format(), QImage::Format_RGB32);
+    QCOMPARE(loaded.image.size(), expected.size());
+    QCOMPARE(loaded.image, expected.convertToFormat(QImage::Format_RGB32));
 }
 
 void TestPictureLoader::picturesAsQtReadsThem_data()
@@ -502,7 +502,7 @@ void TestPictureLoader::picturesAsQtReadsThem()
     const QByteArray format = suffix == QLatin1String("jpg") ? QByteArray("jpeg") : suffix.toLatin1();
     const QImage expected = asLoadedFromQt(bytes, format);
     QVERIFY(!expected.isNull());
-    QCOMPARE(loaded.picture, expected);
+    QCOMPARE(loaded.image, expected);
 }
 
 void TestPictureLoader::choosesAnIconImage_data()
@@ -553,9 +553,9 @@ void TestPictureLoader::choosesAnIconImage()
     QVERIFY(writeBytes(path, bytes));
     const LoadedPicture loaded = loadTwice(path);
     QVERIFY2(loaded, qPrintable(loaded.reason));
-    QCOMPARE(loaded.picture.size(), size);
-    QCOMPARE(loaded.picture.pixel(0, 0), colour | 0xFF000000u);
-    QCOMPARE(loaded.picture.pixel(size.width() - 1, size.height() - 1), colour | 0xFF000000u);
+    QCOMPARE(loaded.image.size(), size);
+    QCOMPARE(loaded.image.pixel(0, 0), colour | 0xFF000000u);
+    QCOMPARE(loaded.image.pixel(size.width() - 1, size.height() - 1), colour | 0xFF000000u);
 }
 
 void TestPictureLoader::refusesBadInput_data()
@@ -719,7 +719,7 @@ void TestPictureLoader::refusesBadInput()
     }
     const LoadedPicture loaded = loadTwice(path);
     QVERIFY(!loaded);
-    QVERIFY(loaded.picture.isNull());
+    QVERIFY(loaded.image.isNull());
     QVERIFY2(loaded.reason.contains(reason), qPrintable(loaded.reason));
 }
 
@@ -850,7 +850,7 @@ void TestPictureLoader::damagedFilesShowOnlyWhatTheyHold()
     QVERIFY(writeBytes(path, bytes));
     const LoadedPicture loaded = loadTwice(path);
     QVERIFY2(loaded, qPrintable(loaded.reason));
-    QCOMPARE(loaded.picture, expected);
+    QCOMPARE(loaded.image, expected);
 }
 
 void TestPictureLoader::cutGifShowsOnlyWhatItHolds_data()
@@ -878,12 +878,12 @@ void TestPictureLoader::cutGifShowsOnlyWhatItHolds()
     QVERIFY(writeBytes(path, whole.left(whole.size() / 2)));
     const LoadedPicture loaded = loadTwice(path);
     QVERIFY2(loaded, qPrintable(loaded.reason));
-    QCOMPARE(loaded.picture.size(), QSize(16, 16));
-    QCOMPARE(loaded.picture.pixel(0, lastRowHeld), colours[index(0, lastRowHeld)]);
-    QCOMPARE(loaded.picture.pixel(15, rowLost), Grey);
+    QCOMPARE(loaded.image.size(), QSize(16, 16));
+    QCOMPARE(loaded.image.pixel(0, lastRowHeld), colours[index(0, lastRowHeld)]);
+    QCOMPARE(loaded.image.pixel(15, rowLost), Grey);
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 16; ++x) {
-            const QRgb p = loaded.picture.pixel(x, y);
+            const QRgb p = loaded.image.pixel(x, y);
             QVERIFY2(p == colours[index(x, y)] || p == Grey, qPrintable(QStringLiteral("(%1, %2)").arg(x).arg(y)));
         }
 }
@@ -943,13 +943,13 @@ void TestPictureLoader::cutFilesShowOnlyWhatTheyHold()
     const LoadedPicture second = loadPicture(path);
     heap::stopScribbling();
     QCOMPARE(second.reason, first.reason);
-    QCOMPARE(second.picture, first.picture);
+    QCOMPARE(second.image, first.image);
     if (!first || complete.isNull())
         return;
-    QCOMPARE(first.picture.size(), complete.size());
+    QCOMPARE(first.image.size(), complete.size());
     for (int y = 0; y < complete.height(); ++y)
         for (int x = 0; x < complete.width(); ++x) {
-            const QRgb p = first.picture.pixel(x, y);
+            const QRgb p = first.image.pixel(x, y);
             QVERIFY2(p == Grey || p == complete.pixel(x, y), qPrintable(QStringLiteral("(%1, %2)").arg(x).arg(y)));
         }
 }
@@ -1016,7 +1016,7 @@ void TestPictureLoader::gifFirstFrameOnItsScreen()
     QVERIFY(writeBytes(path, bytes));
     const LoadedPicture loaded = loadTwice(path);
     QVERIFY2(loaded, qPrintable(loaded.reason));
-    QCOMPARE(loaded.picture, expected);
+    QCOMPARE(loaded.image, expected);
 }
 
 void TestPictureLoader::contentNotNameChoosesTheDecoder_data()
@@ -1061,7 +1061,7 @@ void TestPictureLoader::contentNotNameChoosesTheDecoder()
     QVERIFY(writeBytes(path, bytes));
     const LoadedPicture loaded = loadTwice(path);
     QVERIFY2(loaded, qPrintable(loaded.reason));
-    QCOMPARE(loaded.picture, expected.convertToFormat(QImage::Format_RGB32));
+    QCOMPARE(loaded.image, expected.convertToFormat(QImage::Format_RGB32));
     QFile::remove(path);
 }
 
@@ -1096,7 +1096,7 @@ void TestPictureLoader::jpegScanLimit()
     const LoadedPicture loaded = loadPicture(path);
     QCOMPARE(bool(loaded), opens);
     if (opens)
-        QCOMPARE(loaded.picture.size(), QSize(64, 64));
+        QCOMPARE(loaded.image.size(), QSize(64, 64));
     else
         QVERIFY2(loaded.reason.contains(QStringLiteral("スキャンが多すぎて")), qPrintable(loaded.reason));
 }

@@ -95,7 +95,7 @@ int main(int argc, char **argv)
         if (commands.FilePath() != picture || prompts.messages.size() != 0)
             return say("broken: opened, but FilePath or the messages are wrong");
         const LoadedPicture again = loadPicture(picture);
-        if (!again || shown != again.picture)
+        if (!again || shown != again.image)
             return say("broken: the image is not the picture");
         if (surfaces.PicEdit.readPixel(1, 1) != surfaces.picMonitor.readPixel(0, 0)
             || surfaces.PicMon_L.readPixel(0, 0) != surfaces.picMonitor.readPixel(0, 0))
