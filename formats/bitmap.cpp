@@ -4,7 +4,7 @@
 #include "core/surface.h"
 
 #include "formats/bandconvert.h"
-#include "formats/pictureformat.h"
+#include "formats/decodejob.h"
 #include "formats/rowbands.h"
 #include "storage/bytewriter.h"
 #include "storage/checkedsize.h"
@@ -289,6 +289,11 @@ QImage readRowsDirectly(const ByteSource &source, const BitmapLayout &l, QString
         }
     }
     return image;
+}
+
+QByteArray bitmapSignature(QByteArrayView head)
+{
+    return head.startsWith("BM") ? QByteArray("bmp") : QByteArray();
 }
 
 LoadedPicture decodeBitmap(DecodeJob &job)

@@ -3,7 +3,7 @@
 #include "core/color.h"
 #include "core/imagememory.h"
 
-#include "formats/pictureformat.h"
+#include "formats/decodejob.h"
 #include "storage/blockcursor.h"
 #include "storage/checkedsize.h"
 #include "storage/loadreasons.h"
@@ -312,9 +312,13 @@ LoadedPicture decodeGifFrame(const ByteSource &file, const std::function<void(bo
     return decodeFrom(repaired, beforeDecode, ranOut);
 }
 
+QByteArray gifSignature(QByteArrayView head)
+{
+    return head.startsWith("GIF87a") || head.startsWith("GIF89a") ? QByteArray("gif") : QByteArray();
+}
+
 LoadedPicture decodeGif(DecodeJob &job)
 {
-    job.reader.reset();
     return decodeGifFrame(job.file, [&](bool isLong) { job.notice.before(isLong); });
 }
 

@@ -3,12 +3,16 @@
 #include "formats/pictureloader.h"
 #include "storage/bytesource.h"
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QImage>
 #include <QString>
 
 #include <functional>
 
 namespace dotwren {
+
+struct DecodeJob;
 
 /// The first frame of a GIF on its screen, as opaque RGB32 pixels, decoded
 /// by giflib into an image Dotwren fills itself: pixels outside the frame, of
@@ -18,5 +22,10 @@ namespace dotwren {
 /// or frame that would exceed the allocation limit. `beforeDecode` is told
 /// whether the decode will take long.
 LoadedPicture decodeGifFrame(const ByteSource &source, const std::function<void(bool isLong)> &beforeDecode = {});
+
+/// "gif" for a file that starts with either GIF version.
+QByteArray gifSignature(QByteArrayView head);
+
+LoadedPicture decodeGif(DecodeJob &job);
 
 } // namespace dotwren

@@ -2,7 +2,7 @@
 
 #include "core/imagememory.h"
 
-#include "formats/pictureformat.h"
+#include "formats/decodejob.h"
 #include "storage/bytewriter.h"
 #include "storage/checkedsize.h"
 #include "storage/loadreasons.h"
@@ -304,9 +304,16 @@ LoadedPicture decodeIconEntry(const ByteSource &source, const IconEntry &entry,
     return decodePngImage(bytes, entry);
 }
 
+QByteArray iconSignature(QByteArrayView head)
+{
+    // Reserved 0, then type 1 (icon) or 2 (cursor).
+    if (head.size() >= 4 && head[0] == 0 && head[1] == 0 && (head[2] == 1 || head[2] == 2) && head[3] == 0)
+        return head[2] == 1 ? "ico" : "cur";
+    return {};
+}
+
 LoadedPicture decodeIcon(DecodeJob &job)
 {
-    job.reader.reset();
     QString reason;
     const std::optional<IconDirectory> directory = loadIconDirectory(job.file, reason);
     if (!directory)

@@ -18,6 +18,8 @@
 
 namespace dotwren {
 
+struct DecodeJob;
+
 /// One image of an icon or cursor file: where it lies and what it holds.
 struct IconEntry
 {
@@ -61,6 +63,13 @@ QList<IconEntry> candidateOrder(QList<IconEntry> entries);
 /// `beforeDecode` is told whether the decode will take long.
 LoadedPicture decodeIconEntry(const ByteSource &source, const IconEntry &entry,
                               const std::function<void(bool isLong)> &beforeDecode = {});
+
+/// "ico" or "cur" for a file that starts with an icon's or a cursor's directory.
+QByteArray iconSignature(QByteArrayView head);
+
+/// The image candidateOrder() puts first, or the first of the others that
+/// can be read.
+LoadedPicture decodeIcon(DecodeJob &job);
 
 /// A 32 x 32 icon of the sixteen standard colours with a transparency mask,
 /// rows top to bottom.

@@ -1,6 +1,7 @@
 #include "formats/jpeg.h"
 
-#include "formats/pictureformat.h"
+#include "formats/decodejob.h"
+#include "formats/other.h"
 #include "storage/blockcursor.h"
 #include "storage/loadreasons.h"
 #include "storage/picturefile.h"
@@ -83,9 +84,13 @@ int jpegScanCount(QByteArrayView bytes)
     return jpegScanCount(ByteArraySource(bytes), unused).value_or(0);
 }
 
+QByteArray jpegSignature(QByteArrayView head)
+{
+    return head.startsWith("\xFF\xD8") ? QByteArray("jpeg") : QByteArray();
+}
+
 LoadedPicture decodeJpeg(DecodeJob &job)
 {
-    job.reader.reset();
     QString reason;
     const std::optional<int> scans = jpegScanCount(job.file, reason);
     if (!scans)

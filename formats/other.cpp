@@ -1,4 +1,6 @@
-#include "formats/pictureformat.h"
+#include "formats/other.h"
+
+#include "formats/decodejob.h"
 #include "storage/checkedsize.h"
 #include "storage/loadreasons.h"
 #include "storage/outofmemory.h"

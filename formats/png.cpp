@@ -1,4 +1,7 @@
-#include "formats/pictureformat.h"
+#include "formats/png.h"
+
+#include "formats/decodejob.h"
+#include "formats/other.h"
 #include "storage/checkedsize.h"
 #include "storage/loadreasons.h"
 #include "storage/outofmemory.h"

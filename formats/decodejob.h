@@ -3,9 +3,7 @@
 #include "formats/pictureloader.h"
 
 #include <QByteArray>
-#include <QImage>
 #include <QImageReader>
-#include <QString>
 
 #include <memory>
 
@@ -34,25 +32,20 @@ private:
     bool m_told = false;
 };
 
-/// What one format's decoder is given: the open file, whose head has been
-/// read, and the Qt reader that recognised it, under the name it goes by.
+/// What a format's decoder is given: the open file, whose head has been read,
+/// and the name of the Qt reader that reads its content (one of the row's
+/// FileFormat::reads). Every decoder refuses what would exceed the allocation
+/// limit before decoding it.
 struct DecodeJob
 {
     PictureFile &file;
+    /// Qt's reader of the file under `format`, for a row that asks for it
+    /// (FileFormat::wantsQtReader) and for a format that has no row; null for
+    /// the rest, which read the file themselves. One reader at a time reads
+    /// the file, so a decoder drops it before making another.
     std::unique_ptr<QImageReader> reader;
     QByteArray format;
     LongDecodeNotice &notice;
 };
-
-/// Each format's decoder, in a file of its own. Every one refuses what would
-/// exceed the allocation limit before decoding it.
-LoadedPicture decodeBitmap(DecodeJob &job);
-LoadedPicture decodeIcon(DecodeJob &job);
-LoadedPicture decodeJpeg(DecodeJob &job);
-LoadedPicture decodeGif(DecodeJob &job);
-/// PNG through Qt's reader, within the limits of the PNG library under it.
-LoadedPicture decodePng(DecodeJob &job);
-/// Any other format Qt reads.
-LoadedPicture decodeOther(DecodeJob &job);
 
 } // namespace dotwren
