@@ -255,7 +255,7 @@ void BM_SaveBmp_WriteBitmapFile(benchmark::State &state)
     surface.placePicture(bigPicture());
     const QString path = pathOf("saved.bmp");
     for (auto _ : state) {
-        const WriteOutcome outcome = WriteBitmapFile(surface, path);
+        const WriteOutcome outcome = WriteBitmapFile(surface.raster(), path);
         if (!outcome)
             state.SkipWithError(outcome.reason.toUtf8().constData());
     }
@@ -496,7 +496,7 @@ void BM_SaveBmpPair(benchmark::State &state)
         std::exit(1);
     const QString path = where + QStringLiteral("/saved.bmp");
     pairedWithDurableWrite(
-        state, where, bytes, [&] { return WriteBitmapFile(surface, path).written; }, 1.15);
+        state, where, bytes, [&] { return WriteBitmapFile(surface.raster(), path).written; }, 1.15);
 }
 BENCHMARK(BM_SaveBmpPair)
     ->ArgName("side")

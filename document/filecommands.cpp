@@ -120,7 +120,7 @@ FileCommands::Result FileCommands::overwriteSave()
 // image is kept.
 FileCommands::Result FileCommands::write(const FileFormat &format, const QString &path)
 {
-    const WriteOutcome outcome = format.write(m_surfaces.picMonitor, path);
+    const WriteOutcome outcome = format.write(m_surfaces.picMonitor.raster(), path);
     if (outcome)
         return Result::Done;
     m_prompts.message(QStringLiteral("%1として保存できませんでした。\n\n保存先: %2\n理由: %3")

@@ -1,7 +1,6 @@
 #include "formats/bitmap.h"
 
 #include "core/imagememory.h"
-#include "core/surface.h"
 
 #include "formats/bandconvert.h"
 #include "formats/decodejob.h"
@@ -665,13 +664,12 @@ QByteArray encodeBitmap(const QImage &raster)
     return out;
 }
 
-WriteOutcome WriteBitmapFile(const Surface &surface, const QString &path)
+WriteOutcome WriteBitmapFile(const QImage &raster, const QString &path)
 {
     try {
-        if (surface.size().isEmpty())
+        if (raster.isNull())
             return WriteOutcome::failure(emptyPictureReason());
-        // A surface that keeps no raster makes one here, once.
-        const QImage image = rgb32Of(surface.raster());
+        const QImage image = rgb32Of(raster);
         if (image.isNull())
             return WriteOutcome::failure(outOfMemoryReason());
         const Layout layout(image);

@@ -14,7 +14,6 @@
 
 namespace dotwren {
 
-class Surface;
 struct DecodeJob;
 
 /// The numbers of a bitmap's headers, taken apart the way Qt's reader does it
@@ -72,10 +71,10 @@ LoadedPicture decodeBitmap(DecodeJob &job);
 /// std::bad_alloc when memory runs out.
 QByteArray encodeBitmap(const QImage &raster);
 
-/// Writes the raster of `surface` (background and drawings, at its current
-/// size) to `path` as a 24-bit bitmap, replacing any file there. An empty
-/// raster is refused, and a save that runs out of memory fails with
-/// outOfMemoryReason(), leaving any old file as it was.
-WriteOutcome WriteBitmapFile(const Surface &surface, const QString &path);
+/// Writes `raster` whole, at its size, to `path` as a 24-bit bitmap,
+/// replacing any file there. An empty (null) raster is refused, and a save
+/// that runs out of memory fails with outOfMemoryReason(), leaving any old
+/// file as it was.
+WriteOutcome WriteBitmapFile(const QImage &raster, const QString &path);
 
 } // namespace dotwren

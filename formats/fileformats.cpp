@@ -1,6 +1,5 @@
 #include "formats/fileformats.h"
 
-#include "core/surface.h"
 #include "formats/bitmap.h"
 #include "formats/gif.h"
 #include "formats/icon.h"
@@ -12,11 +11,6 @@ namespace dotwren {
 namespace {
 
 const QString AllFiles = QStringLiteral("すべて(*.*)|*.*");
-
-WriteOutcome writeIcon(const Surface &image, const QString &path)
-{
-    return WriteIconFile(image.raster(), path);
-}
 
 std::vector<FileFormat> makeFormats()
 {
@@ -33,7 +27,7 @@ std::vector<FileFormat> makeFormats()
         .reads = {"ico", "cur"},
         .signature = iconSignature,
         .decode = decodeIcon,
-        .write = writeIcon,
+        .write = WriteIconFile,
     });
     // A name that ends in "." has an empty extension, and gets a bitmap.
     formats.push_back({

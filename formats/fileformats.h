@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QByteArrayList>
 #include <QByteArrayView>
+#include <QImage>
 #include <QString>
 #include <QStringList>
 
@@ -12,7 +13,6 @@
 
 namespace dotwren {
 
-class Surface;
 struct DecodeJob;
 struct LoadedPicture;
 
@@ -24,7 +24,8 @@ struct FileFormat
 {
     using Signature = QByteArray (*)(QByteArrayView head);
     using Decoder = LoadedPicture (*)(DecodeJob &job);
-    using Writer = WriteOutcome (*)(const Surface &image, const QString &path);
+    /// Every writer takes the picture as it is shown, at its size.
+    using Writer = WriteOutcome (*)(const QImage &raster, const QString &path);
 
     /// Short and fixed: code and tests find the row by it.
     QString id;
@@ -54,8 +55,8 @@ struct FileFormat
     /// DecodeJob::reader).
     bool wantsQtReader = false;
 
-    /// Writes the raster of the image to a file of this format; null for a
-    /// format that is only read.
+    /// Writes the raster to a file of this format; null for a format that is
+    /// only read.
     Writer write = nullptr;
 
     /// Its entry in a dialog's filter list: "label(patterns)".

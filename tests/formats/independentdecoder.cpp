@@ -73,7 +73,7 @@ bool writeSample(QTextStream &manifest, const QDir &dir, const QString &name, co
     } else {
         Surface surface(source.size(), TransparentColor, Surface::Sizing::AutoSize);
         surface.placePicture(source);
-        outcome = WriteBitmapFile(surface, path);
+        outcome = WriteBitmapFile(surface.raster(), path);
         expected = source.convertToFormat(QImage::Format_ARGB32);
     }
     if (!outcome) {

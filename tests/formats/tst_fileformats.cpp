@@ -104,7 +104,7 @@ void TestFileFormats::everyWriterRoundTrips()
     const QImage picture = standardColourPicture();
     QVERIFY(image.placePicture(picture));
     const QString path = dir.filePath(QStringLiteral("picture.") + format.extensions.first());
-    QVERIFY(format.write(image, path));
+    QVERIFY(format.write(image.raster(), path));
     // A file of this format, by what it holds, not by its name.
     QImageReader reader(path);
     reader.setDecideFormatFromContent(true);

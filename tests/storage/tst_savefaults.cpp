@@ -1168,7 +1168,7 @@ void TestSaveFaults::leftoversOfEarlierSaves()
     const QImage picture = patternImage(32, 32);
     Surface surface(QSize(32, 32), TransparentColor, Surface::Sizing::AutoSize);
     surface.placePicture(picture);
-    const WriteOutcome outcome = WriteBitmapFile(surface, at("saved.bmp"));
+    const WriteOutcome outcome = WriteBitmapFile(surface.raster(), at("saved.bmp"));
     ::close(release[1]);
     QVERIFY(childprocess::wait(live, std::chrono::seconds(10)).exitedWith(0));
     QVERIFY2(outcome.written, qPrintable(outcome.reason));
@@ -1210,7 +1210,7 @@ void TestSaveFaults::emptyPicturesAreRefused()
     if (writer == 0) {
         const Surface surface(size, TransparentColor, Surface::Sizing::AutoSize);
         QVERIFY(surface.raster().isNull());
-        outcome = WriteBitmapFile(surface, path);
+        outcome = WriteBitmapFile(surface.raster(), path);
     } else if (writer == 1) {
         outcome = WriteIconFile(QImage(size, QImage::Format_RGB32), path);
     } else {

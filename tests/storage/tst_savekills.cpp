@@ -137,7 +137,7 @@ void TestSaveKills::killedSaves()
         return [&, which] {
             if (withoutUnnamedFiles && !refuseUnnamedFiles())
                 return 3;
-            return WriteBitmapFile(*pictures[size_t(which)], target).written ? 0 : 1;
+            return WriteBitmapFile(pictures[size_t(which)]->raster(), target).written ? 0 : 1;
         };
     };
 

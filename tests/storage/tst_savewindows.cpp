@@ -718,7 +718,7 @@ void TestSaveWindows::leftoversOfEarlierSaves()
     const QImage picture = patternImage(32, 32);
     Surface surface(QSize(32, 32), TransparentColor, Surface::Sizing::AutoSize);
     surface.placePicture(picture);
-    const WriteOutcome outcome = WriteBitmapFile(surface, at("saved.bmp"));
+    const WriteOutcome outcome = WriteBitmapFile(surface.raster(), at("saved.bmp"));
     CloseHandle(live);
     QVERIFY2(outcome.written, qPrintable(outcome.reason));
 
@@ -763,7 +763,7 @@ void TestSaveWindows::leftoversOfOtherUsersAreKept()
     const QImage picture = patternImage(32, 32);
     Surface surface(QSize(32, 32), TransparentColor, Surface::Sizing::AutoSize);
     surface.placePicture(picture);
-    const WriteOutcome outcome = WriteBitmapFile(surface, dir.filePath(QStringLiteral("saved.bmp")));
+    const WriteOutcome outcome = WriteBitmapFile(surface.raster(), dir.filePath(QStringLiteral("saved.bmp")));
     QVERIFY2(outcome.written, qPrintable(outcome.reason));
     QCOMPARE(QFileInfo::exists(leftover), !removed);
     QCOMPARE(readBytes(dir.filePath(QStringLiteral("saved.bmp"))), encodeBitmap(picture));

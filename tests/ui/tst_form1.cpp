@@ -388,7 +388,7 @@ void TestForm1::saveEntriesFollowTheFormats()
         QVERIFY(prompts.dialogs.last().saving);
         QCOMPARE(prompts.dialogs.last().seen.fileName, format.patterns);
         QCOMPARE(prompts.dialogs.last().seen.filters, qtFilters(saveFilterList(format)));
-        QVERIFY(format.write(w->state().image().picMonitor, direct));
+        QVERIFY(format.write(w->state().image().picMonitor.raster(), direct));
         QFile a(saved), b(direct);
         QVERIFY(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
         QCOMPARE(a.readAll(), b.readAll());
