@@ -1,3 +1,4 @@
+#include "formats/fileformats.h"
 #include "formats/icon.h"
 #include "formats/pictureloader.h"
 #include "support/filefixtures.h"
@@ -61,6 +62,21 @@ LoadedPicture loadTwice(const QString &path)
     if (first.image != second.image || first.reason != second.reason)
         qWarning("two reads of %s differ", qPrintable(path));
     return first.image == second.image && first.reason == second.reason ? first : LoadedPicture{};
+}
+
+// Every name a file of some format goes by: the extensions of each row and the
+// names of the Qt readers it decodes, none, and a name that ends in ".".
+QStringList everyFormatsSuffix()
+{
+    QStringList suffixes{QString()};
+    for (const FileFormat &format : fileFormats()) {
+        for (const QString &extension : format.extensions)
+            suffixes << QLatin1Char('.') + extension;
+        for (const QByteArray &name : format.reads)
+            suffixes << QLatin1Char('.') + QString::fromLatin1(name);
+    }
+    suffixes.removeDuplicates();
+    return suffixes;
 }
 
 QImage imageOf(int w, int h, const std::function<QRgb(int, int)> &pixel)
@@ -318,8 +334,6 @@ private slots:
     void cutFilesShowOnlyWhatTheyHold();
     void gifFirstFrameOnItsScreen_data();
     void gifFirstFrameOnItsScreen();
-    void contentNotNameChoosesTheDecoder_data();
-    void contentNotNameChoosesTheDecoder();
     void jpegScanLimit_data();
     void jpegScanLimit();
     void tellsBeforeALongDecode_data();
@@ -420,6 +434,33 @@ void TestPictureLoader::readsPictures_data()
     }
     QTest::newRow("PNG 700x500, longer than the first read")
         << encoded(patternImage(700, 500), "png") << "long.png" << patternImage(700, 500);
+
+    // The content, never the name, picks the decoder.
+    // A small first frame with colours of its own: Qt's GIF reader fills the
+    // rest of the screen from memory the file never held.
+    const QRect r(4, 3, 8, 6);
+    const QList<QRgb> own = {qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255), qRgb(255, 0, 255)};
+    const auto stripes = [](int x, int y) { return (x + 2 * y) % 4; };
+    const QByteArray gif = gifOf({16, 12}, {qRgb(255, 255, 0)}, {{r, own, stripes}});
+    const QImage gifPicture = imageOf(
+        16, 12, [&](int x, int y) { return r.contains(x, y) ? own[stripes(x - r.x(), y - r.y())] : Grey; });
+    const QByteArray jpeg = encoded(patternImage(24, 16), "jpeg");
+    const struct
+    {
+        const char *kind;
+        QByteArray bytes;
+        QImage expected;
+    } contents[] = {
+        {"GIF", gif, gifPicture},
+        {"bitmap", bitmap24(patternImage(9, 7)), patternImage(9, 7)},
+        {"icon", iconFile({filledIcon(32, 4, 9)}), filledImage(32, 32, rgbColor(0, 0, 255))},
+        {"JPEG", jpeg, QImage::fromData(jpeg, "jpeg").convertToFormat(QImage::Format_RGB32)},
+        {"PNG", encoded(patternImage(5, 4), "png"), patternImage(5, 4)},
+    };
+    for (const auto &content : contents)
+        for (const QString &suffix : everyFormatsSuffix())
+            QTest::addRow("%s named \"picture%s\"", content.kind, qPrintable(suffix))
+                << content.bytes << QStringLiteral("picture") + suffix << content.expected;
 }
 
 void TestPictureLoader::readsPictures()
@@ -434,8 +475,11 @@ void TestPictureLoader::readsPictures()
     QVERIFY2(loaded, qPrintable(loaded.reason));
     QVERIFY(loaded.reason.isEmpty());
     QCOMPARE(loaded.image.format(), QImage::Format_RGB32);
+    QVERIFY(loaded.opaque);
     QCOMPARE(loaded.image.size(), expected.size());
     QCOMPARE(loaded.image, expected.convertToFormat(QImage::Format_RGB32));
+    // Rows of other content reuse the name.
+    QFile::remove(path);
 }
 
 void TestPictureLoader::picturesAsQtReadsThem_data()
@@ -1017,52 +1061,6 @@ void TestPictureLoader::gifFirstFrameOnItsScreen()
     const LoadedPicture loaded = loadTwice(path);
     QVERIFY2(loaded, qPrintable(loaded.reason));
     QCOMPARE(loaded.image, expected);
-}
-
-void TestPictureLoader::contentNotNameChoosesTheDecoder_data()
-{
-    QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QImage>("expected");
-
-    // A small first frame with colours of its own: Qt's GIF reader fills the
-    // rest of the screen from memory the file never held.
-    const QRect r(4, 3, 8, 6);
-    const QList<QRgb> own = {qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255), qRgb(255, 0, 255)};
-    const auto stripes = [](int x, int y) { return (x + 2 * y) % 4; };
-    const QByteArray gif = gifOf({16, 12}, {qRgb(255, 255, 0)}, {{r, own, stripes}});
-    const QImage gifPicture = imageOf(
-        16, 12, [&](int x, int y) { return r.contains(x, y) ? own[stripes(x - r.x(), y - r.y())] : Grey; });
-    const QByteArray jpeg = encoded(patternImage(24, 16), "jpeg");
-    const struct
-    {
-        const char *kind;
-        QByteArray bytes;
-        QImage expected;
-    } contents[] = {
-        {"GIF", gif, gifPicture},
-        {"bitmap", bitmap24(patternImage(9, 7)), patternImage(9, 7)},
-        {"icon", iconFile({filledIcon(32, 4, 9)}), filledImage(32, 32, rgbColor(0, 0, 255))},
-        {"JPEG", jpeg, QImage::fromData(jpeg, "jpeg").convertToFormat(QImage::Format_RGB32)},
-        {"PNG", encoded(patternImage(5, 4), "png"), patternImage(5, 4)},
-    };
-    for (const auto &content : contents)
-        for (const char *suffix : {"", ".gif", ".png", ".jpg", ".jpeg", ".bmp", ".dib", ".ico", ".cur", "."})
-            QTest::addRow("%s named \"picture%s\"", content.kind, suffix)
-                << content.bytes << QStringLiteral("picture") + QLatin1String(suffix) << content.expected;
-}
-
-void TestPictureLoader::contentNotNameChoosesTheDecoder()
-{
-    QFETCH(QByteArray, bytes);
-    QFETCH(QString, name);
-    QFETCH(QImage, expected);
-    const QString path = m_dir.filePath(name);
-    QVERIFY(writeBytes(path, bytes));
-    const LoadedPicture loaded = loadTwice(path);
-    QVERIFY2(loaded, qPrintable(loaded.reason));
-    QCOMPARE(loaded.image, expected.convertToFormat(QImage::Format_RGB32));
-    QFile::remove(path);
 }
 
 void TestPictureLoader::jpegScanLimit_data()
