@@ -111,27 +111,6 @@ inline QByteArray openToSave(dotwren::EditorSurfaces &surfaces, ScriptedPrompts 
                                              : dotwren::encodeIcon(dotwren::makeIcon(image));
 }
 
-/// Files a killed save may have left, and files that only look like them:
-/// the next save in the folder removes the first kind and keeps the others.
-struct Leftover
-{
-    const char *name;
-    bool removed;
-};
-inline constexpr Leftover leftoverNames[] = {
-    // Our own kind: hidden, "dotwren-", one to eight hex digits, ".tmp".
-    {".dotwren-1a2b3c4d.tmp", true},
-    {".dotwren-0.tmp", true},
-    {".dotwren-ffff.tmp", true},
-    // Names that only look like ours.
-    {"dotwren-1a2b.tmp", false},
-    {".dotwren-1a2b.tmp.bak", false},
-    {".dotwren-.tmp", false},
-    {".dotwren-xyz.tmp", false},
-    {".dotwren-ABCD.tmp", false},
-    {".dotwren-123456789.tmp", false},
-};
-
 } // namespace savecase
 
 Q_DECLARE_METATYPE(savecase::OldFile)
