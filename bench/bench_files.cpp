@@ -10,8 +10,8 @@
 #include "core/surface.h"
 #include "document/document.h"
 #include "document/filecommands.h"
-#include "formats/bitmapfile.h"
-#include "formats/iconfile.h"
+#include "formats/bitmap.h"
+#include "formats/icon.h"
 #include "formats/pictureloader.h"
 
 #include <QCoreApplication>
@@ -256,7 +256,7 @@ void BM_SaveBmp_WriteBitmapFile(benchmark::State &state)
     surface.placePicture(bigPicture());
     const QString path = pathOf("saved.bmp");
     for (auto _ : state) {
-        const WriteOutcome outcome = WriteBitmapFile(surface, path);
+        const WriteOutcome outcome = WriteBitmapFile(surface.raster(), path);
         if (!outcome)
             state.SkipWithError(outcome.reason.toUtf8().constData());
     }
@@ -497,7 +497,7 @@ void BM_SaveBmpPair(benchmark::State &state)
         std::exit(1);
     const QString path = where + QStringLiteral("/saved.bmp");
     pairedWithDurableWrite(
-        state, where, bytes, [&] { return WriteBitmapFile(surface, path).written; }, 1.15);
+        state, where, bytes, [&] { return WriteBitmapFile(surface.raster(), path).written; }, 1.15);
 }
 BENCHMARK(BM_SaveBmpPair)
     ->ArgName("side")

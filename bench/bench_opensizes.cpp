@@ -3,7 +3,7 @@
 
 #include "ratioreport.h"
 
-#include "formats/bitmapfile.h"
+#include "formats/bitmap.h"
 #include "formats/pictureloader.h"
 
 #include <QCoreApplication>
@@ -201,7 +201,7 @@ void openPicture(benchmark::State &state, const QString &path)
         LoadedPicture loaded = loadPicture(path);
         if (!loaded)
             state.SkipWithError(loaded.reason.toUtf8().constData());
-        benchmark::DoNotOptimize(loaded.picture.constBits());
+        benchmark::DoNotOptimize(loaded.image.constBits());
     }
 }
 

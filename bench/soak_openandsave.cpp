@@ -19,8 +19,8 @@
 #include "core/imagememory.h"
 #include "document/document.h"
 #include "document/filecommands.h"
-#include "formats/bitmapfile.h"
-#include "formats/iconfile.h"
+#include "formats/bitmap.h"
+#include "formats/icon.h"
 #include "support/filecommand.h"
 #include "support/scriptedprompts.h"
 

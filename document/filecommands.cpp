@@ -57,7 +57,7 @@ FileCommands::Result FileCommands::open()
         reason = loaded.reason;
         // A picture that does not fit would leave a blank image under the
         // file's name, which the next overwrite save would write over it.
-        placed = loaded && m_document.replace(loaded.picture);
+        placed = loaded && m_document.replace(loaded.image);
         if (loaded && !placed)
             reason = outOfMemoryReason();
     } catch (const std::bad_alloc &) {
@@ -114,7 +114,7 @@ FileCommands::Result FileCommands::overwriteSave()
 // image is kept.
 FileCommands::Result FileCommands::write(const FileFormat &format, const QString &path)
 {
-    const WriteOutcome outcome = format.write(m_document.picMonitor(), path);
+    const WriteOutcome outcome = format.write(m_document.picMonitor().raster(), path);
     if (outcome)
         return Result::Done;
     m_prompts.message(QStringLiteral("%1として保存できませんでした。\n\n保存先: %2\n理由: %3")

@@ -10,9 +10,9 @@
 
 #include "document/document.h"
 #include "document/filecommands.h"
-#include "formats/bitmapfile.h"
+#include "formats/bitmap.h"
 #include "formats/fileformats.h"
-#include "formats/iconfile.h"
+#include "formats/icon.h"
 #include "formats/pictureloader.h"
 #include "support/heapscribble.h"
 #include "support/scriptedprompts.h"
@@ -96,7 +96,7 @@ void openUnderName(const QByteArray &bytes, const QString &suffix)
     if (result == FileCommands::Result::Done) {
         if (!again)
             fail("a second read failed where the first succeeded");
-        if (document.picMonitor().raster() != again.picture)
+        if (document.picMonitor().raster() != again.image)
             fail("two reads of one file gave different pictures");
         if (!prompts.messages.isEmpty())
             fail("a successful open showed a message");

@@ -1,6 +1,6 @@
 #include "core/editorsurfaces.h"
 #include "document/editorstate.h"
-#include "formats/bitmapfile.h"
+#include "formats/bitmap.h"
 #include "support/filecommand.h"
 #include "support/filefixtures.h"
 #include "support/scriptedprompts.h"

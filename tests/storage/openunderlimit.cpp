@@ -94,7 +94,7 @@ int main(int argc, char **argv)
         if (commands.FilePath() != picture || prompts.messages.size() != 0)
             return say("broken: opened, but FilePath or the messages are wrong");
         const LoadedPicture again = loadPicture(picture);
-        if (!again || shown != again.picture)
+        if (!again || shown != again.image)
             return say("broken: the image is not the picture");
         if (document.PicEdit().readPixel(1, 1) != document.picMonitor().readPixel(0, 0)
             || document.PicMon_L().readPixel(0, 0) != document.picMonitor().readPixel(0, 0))

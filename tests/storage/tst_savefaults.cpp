@@ -10,8 +10,8 @@
 #include "core/brush.h"
 #include "document/document.h"
 #include "document/filecommands.h"
-#include "formats/bitmapfile.h"
-#include "formats/iconfile.h"
+#include "formats/bitmap.h"
+#include "formats/icon.h"
 #include "storage/savefile.h"
 #include "support/childprocess.h"
 #include "support/filecommand.h"
@@ -1234,7 +1234,7 @@ void TestSaveFaults::emptyPicturesAreRefused()
     if (writer == 0) {
         const Surface surface(size, TransparentColor, Surface::Sizing::AutoSize);
         QVERIFY(surface.raster().isNull());
-        outcome = WriteBitmapFile(surface, path);
+        outcome = WriteBitmapFile(surface.raster(), path);
     } else if (writer == 1) {
         outcome = WriteIconFile(QImage(size, QImage::Format_RGB32), path);
     } else {

@@ -8,7 +8,7 @@
 // only a system's own calls can make, each system's test program makes.
 
 #include "core/surface.h"
-#include "formats/bitmapfile.h"
+#include "formats/bitmap.h"
 #include "support/filefixtures.h"
 
 #include <QDir>
@@ -137,7 +137,7 @@ inline void run(System &system)
     const QImage picture = patternImage(32, 32);
     dotwren::Surface surface(QSize(32, 32), dotwren::TransparentColor, dotwren::Surface::Sizing::AutoSize);
     surface.placePicture(picture);
-    const dotwren::WriteOutcome outcome = dotwren::WriteBitmapFile(surface, at("saved.bmp"));
+    const dotwren::WriteOutcome outcome = dotwren::WriteBitmapFile(surface.raster(), at("saved.bmp"));
     letGo.dismiss();
     system.release();
     QVERIFY2(outcome.written, qPrintable(outcome.reason));

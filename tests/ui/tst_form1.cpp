@@ -355,8 +355,16 @@ void TestForm1::menus()
     QCOMPARE(texts(w->mnuFIle),
              (QStringList{QStringLiteral("新規(&N)"), QStringLiteral("開く(&O)"), QStringLiteral("上書き保存(&S)"),
                           QStringLiteral("名前を付けて保存"), QStringLiteral("-"), QStringLiteral("終了(&X)")}));
-    QCOMPARE(texts(w->mnuFileNewName),
-             (QStringList{QStringLiteral("アイコンで保存"), QStringLiteral("ビットマップで保存")}));
+    // An entry for each format with a caption, in the table's order; the
+    // captions themselves are checked with the table.
+    QStringList captions, entryNames;
+    for (const FileFormat &format : fileFormats()) {
+        if (!format.saveCaption.isEmpty()) {
+            captions << format.saveCaption;
+            entryNames << format.saveEntryName;
+        }
+    }
+    QCOMPARE(texts(w->mnuFileNewName), captions);
     QCOMPARE(texts(w->mnuHelp), QStringList{QStringLiteral("バージョン情報(&V)")});
     QCOMPARE(w->mnuFileNew->shortcut(), QKeySequence(QStringLiteral("Ctrl+N")));
     QCOMPARE(w->mnuFileOpen->shortcut(), QKeySequence(QStringLiteral("Ctrl+O")));
@@ -366,7 +374,7 @@ void TestForm1::menus()
         saveEntries << a->objectName();
         QVERIFY(a->shortcut().isEmpty());
     }
-    QCOMPARE(saveEntries, (QStringList{QStringLiteral("mnufileSaveIco"), QStringLiteral("mnuFileSaveBmp")}));
+    QCOMPARE(saveEntries, entryNames);
     QVERIFY(w->mnuFileQuit->shortcut().isEmpty());
 }
 
@@ -391,7 +399,7 @@ void TestForm1::saveEntriesFollowTheFormats()
         QVERIFY(prompts.dialogs.last().saving);
         QCOMPARE(prompts.dialogs.last().seen.fileName, format.patterns);
         QCOMPARE(prompts.dialogs.last().seen.filters, qtFilters(saveFilterList(format)));
-        QVERIFY(format.write(w->state().document().picMonitor(), direct));
+        QVERIFY(format.write(w->state().document().picMonitor().raster(), direct));
         QFile a(saved), b(direct);
         QVERIFY(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
         QCOMPARE(a.readAll(), b.readAll());

@@ -1,6 +1,7 @@
-#include "formats/jpegformat.h"
+#include "formats/jpeg.h"
 
-#include "formats/pictureformat.h"
+#include "formats/decodejob.h"
+#include "formats/other.h"
 #include "storage/blockcursor.h"
 #include "storage/loadreasons.h"
 #include "storage/picturefile.h"
@@ -83,9 +84,13 @@ int jpegScanCount(QByteArrayView bytes)
     return jpegScanCount(ByteArraySource(bytes), unused).value_or(0);
 }
 
-Decoded decodeJpeg(DecodeJob &job)
+QByteArray jpegSignature(QByteArrayView head)
 {
-    job.reader.reset();
+    return head.startsWith("\xFF\xD8") ? QByteArray("jpeg") : QByteArray();
+}
+
+LoadedPicture decodeJpeg(DecodeJob &job)
+{
     QString reason;
     const std::optional<int> scans = jpegScanCount(job.file, reason);
     if (!scans)
@@ -93,7 +98,7 @@ Decoded decodeJpeg(DecodeJob &job)
     if (*scans > MaxJpegScans)
         return {QImage(), loadreason::tooManyScans(*scans)};
     job.reader = job.file.reader(job.format);
-    Decoded decoded = decodeOther(job);
+    LoadedPicture decoded = decodeOther(job);
     // Qt's reader (6.4.2) writes every row of a colour JPEG through its
     // converters, alpha 255 (libjpeg makes up the rows a cut file lacks), and
     // fails on any other error: there is nothing to look at.
