@@ -8,9 +8,10 @@
 #include "core/prompts.h"
 #include "core/rebuildviews.h"
 #include "core/surface.h"
+#include "document/document.h"
 #include "document/filecommands.h"
-#include "formats/bitmapfile.h"
-#include "formats/iconfile.h"
+#include "formats/bitmap.h"
+#include "formats/icon.h"
 #include "formats/pictureloader.h"
 
 #include <QCoreApplication>
@@ -164,14 +165,14 @@ void openCommand(benchmark::State &state, const QString &path)
     OpenPath prompts(path);
     for (auto _ : state) {
         state.PauseTiming();
-        auto surfaces = std::make_unique<EditorSurfaces>();
-        FileCommands commands(*surfaces, prompts, folder().path());
+        auto document = std::make_unique<Document>();
+        FileCommands commands(*document, prompts, folder().path());
         state.ResumeTiming();
         if (commands.open() != FileCommands::Result::Done || prompts.failed)
             state.SkipWithError("the picture did not open");
-        benchmark::DoNotOptimize(surfaces->picMonitor.raster().constBits());
+        benchmark::DoNotOptimize(document->picMonitor().raster().constBits());
         state.PauseTiming();
-        surfaces.reset();
+        document.reset();
         state.ResumeTiming();
     }
     setFileBytes(state, path);
@@ -255,7 +256,7 @@ void BM_SaveBmp_WriteBitmapFile(benchmark::State &state)
     surface.placePicture(bigPicture());
     const QString path = pathOf("saved.bmp");
     for (auto _ : state) {
-        const WriteOutcome outcome = WriteBitmapFile(surface, path);
+        const WriteOutcome outcome = WriteBitmapFile(surface.raster(), path);
         if (!outcome)
             state.SkipWithError(outcome.reason.toUtf8().constData());
     }
@@ -470,7 +471,7 @@ void BM_SaveBmpPair(benchmark::State &state)
         std::exit(1);
     const QString path = where + QStringLiteral("/saved.bmp");
     pairedWithDurableWrite(
-        state, where, bytes, [&] { return WriteBitmapFile(surface, path).written; }, 1.15);
+        state, where, bytes, [&] { return WriteBitmapFile(surface.raster(), path).written; }, 1.15);
 }
 BENCHMARK(BM_SaveBmpPair)
     ->ArgName("side")

@@ -7,7 +7,7 @@
 // counters give the median peak above the resident size before, in MB and in
 // units of 4N.
 
-#include "core/editorsurfaces.h"
+#include "document/document.h"
 #include "document/filecommands.h"
 #include "support/scriptedprompts.h"
 
@@ -157,13 +157,13 @@ void readWithQt(benchmark::State &state, const QString &path, qint64 pixels)
 void openWithCommand(benchmark::State &state, const QString &path, qint64 pixels)
 {
     measurePeak(state, pixels, [&](benchmark::State &s) {
-        EditorSurfaces surfaces;
+        Document document;
         ScriptedPrompts prompts;
-        FileCommands commands(surfaces, prompts, folder().path());
+        FileCommands commands(document, prompts, folder().path());
         prompts.answer(path);
         if (commands.open() != FileCommands::Result::Done)
             s.SkipWithError("the picture did not open");
-        benchmark::DoNotOptimize(surfaces.picMonitor.raster().constBits());
+        benchmark::DoNotOptimize(document.picMonitor().raster().constBits());
     });
 }
 

@@ -4,7 +4,7 @@
 #include "ratioreport.h"
 
 #include "core/imagememory.h"
-#include "formats/bitmapfile.h"
+#include "formats/bitmap.h"
 #include "formats/pictureloader.h"
 
 #include <QCoreApplication>
@@ -205,7 +205,7 @@ void openPicture(benchmark::State &state, const QString &path)
         LoadedPicture loaded = loadPicture(path);
         if (!loaded)
             state.SkipWithError(loaded.reason.toUtf8().constData());
-        benchmark::DoNotOptimize(loaded.picture.constBits());
+        benchmark::DoNotOptimize(loaded.image.constBits());
     }
 }
 
@@ -284,7 +284,7 @@ void paired(benchmark::State &state, Ours ours, Baseline baseline, const char *b
 bool loads(const QString &path)
 {
     LoadedPicture loaded = loadPicture(path);
-    benchmark::DoNotOptimize(loaded.picture.constBits());
+    benchmark::DoNotOptimize(loaded.image.constBits());
     return bool(loaded);
 }
 

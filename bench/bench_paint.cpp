@@ -4,7 +4,7 @@
 
 #include "ratioreport.h"
 
-#include "core/rebuildviews.h"
+#include "document/document.h"
 #include "ui/applicationsetup.h"
 #include "ui/editor.h"
 #include "ui/form1.h"
@@ -18,6 +18,8 @@
 #include <QPainter>
 
 #include <benchmark/benchmark.h>
+
+#include <vector>
 
 namespace {
 
@@ -115,28 +117,42 @@ void BM_SameCell(benchmark::State &state)
 }
 BENCHMARK(BM_SameCell);
 
-// The views repaint what the surfaces tell them; an opened picture is
-// rebuilt into them, or both are filled whole in one box each.
+// The views repaint what the surfaces tell them; an opened picture replaces
+// the image as Open's does (which puts it on picMonitor and rebuilds the two
+// views from it), or two views of the same size and place over the canvas and
+// the preview are filled whole in one box each.
 void viewsRepainted(benchmark::State &state, bool rebuild)
 {
     dotwren::Editor editor;
     dotwren::MainWindow &window = editor.window();
+    std::vector<dotwren::SurfaceView *> fills;
+    if (!rebuild) {
+        for (const dotwren::SurfaceView *shown : {window.PicEdit, window.PicMon_L}) {
+            auto *fill = new dotwren::SurfaceView(QStringLiteral("fill"), shown->geometry(), shown->border(),
+                                                  dotwren::TransparentColor, shown->parentWidget());
+            fill->raise();
+            fills.push_back(fill);
+        }
+    }
     window.show();
     QApplication::processEvents();
-    dotwren::EditorSurfaces &image = editor.state().image();
+    dotwren::Document &document = editor.state().document();
     QImage picture(32, 32, QImage::Format_RGB32);
     for (int y = 0; y < 32; ++y)
         for (int x = 0; x < 32; ++x)
             picture.setPixel(x, y, qRgb(8 * x, 8 * y, 128));
-    image.picMonitor.placePicture(picture);
+    document.replace(picture);
     int shade = 0;
     for (auto _ : state) {
         if (rebuild) {
-            dotwren::RebuildViews(image);
+            if (!document.replace(picture))
+                state.SkipWithError("no memory for the picture");
         } else {
             const dotwren::Color c = dotwren::rgbColor(0, 0, ++shade & 255);
-            image.PicEdit.fillBox(0, 0, image.PicEdit.width() - 1, image.PicEdit.height() - 1, c);
-            image.PicMon_L.fillBox(0, 0, image.PicMon_L.width() - 1, image.PicMon_L.height() - 1, c);
+            for (dotwren::SurfaceView *fill : fills) {
+                dotwren::Surface &surface = fill->surface();
+                surface.fillBox(0, 0, surface.width() - 1, surface.height() - 1, c);
+            }
         }
         QApplication::processEvents();
     }
@@ -168,6 +184,6 @@ int main(int argc, char **argv)
             {"Drag step, thin brush", "BM_CanvasDragStep/0", "BM_BaselineSquare", 0},
             {"Drag step, thick brush", "BM_CanvasDragStep/1", "BM_BaselineSquare", 0},
             {"Same cell again (no readout change)", "BM_SameCell", "BM_BaselineSquare", 0},
-            {"RebuildViews, views repainted", "BM_RebuildViewsRepainted", "BM_FillViewsRepainted", 0},
+            {"Replace (RebuildViews), views repainted", "BM_RebuildViewsRepainted", "BM_FillViewsRepainted", 0},
         });
 }

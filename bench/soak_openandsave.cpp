@@ -16,11 +16,11 @@
 // (setUpHeap()).
 
 #include "core/brush.h"
-#include "core/editorsurfaces.h"
 #include "core/imagememory.h"
+#include "document/document.h"
 #include "document/filecommands.h"
-#include "formats/bitmapfile.h"
-#include "formats/iconfile.h"
+#include "formats/bitmap.h"
+#include "formats/icon.h"
 #include "support/filecommand.h"
 #include "support/scriptedprompts.h"
 
@@ -73,14 +73,14 @@ struct Figures
     int firstFds = 0, lastFds = 0, mostFds = 0;
 };
 
-bool cycle(FileCommands &commands, ScriptedPrompts &prompts, EditorSurfaces &surfaces, const QString &path,
+bool cycle(FileCommands &commands, ScriptedPrompts &prompts, Document &document, const QString &path,
            const QString &copy, int i, bool asIcon)
 {
     prompts.answer(path);
     if (commands.open() != FileCommands::Result::Done)
         return false;
-    paintStep(surfaces, MouseButton::Left, QPointF(6 + 12 * (i % 32), 6), rgbColor(i & 0xFF, 0, 0), TransparentColor,
-              BrushSize::Thin);
+    document.paint(MouseButton::Left, QPointF(6 + 12 * (i % 32), 6), rgbColor(i & 0xFF, 0, 0), TransparentColor,
+                   BrushSize::Thin);
     if (commands.overwriteSave() != FileCommands::Result::Done)
         return false;
     prompts.answer(copy);
@@ -94,12 +94,12 @@ bool cycle(FileCommands &commands, ScriptedPrompts &prompts, EditorSurfaces &sur
 
 bool soak(const char *what, const QString &path, const QString &copy, int cycles, bool asIcon)
 {
-    EditorSurfaces surfaces;
+    Document document;
     ScriptedPrompts prompts;
-    FileCommands commands(surfaces, prompts, QFileInfo(path).absolutePath());
+    FileCommands commands(document, prompts, QFileInfo(path).absolutePath());
     Figures f;
     for (int i = 0; i < cycles; ++i) {
-        if (!cycle(commands, prompts, surfaces, path, copy, i, asIcon)) {
+        if (!cycle(commands, prompts, document, path, copy, i, asIcon)) {
             std::printf("%s: cycle %d failed\n", what, i + 1);
             return false;
         }
@@ -157,9 +157,9 @@ bool writeWhole(const QString &path, const QByteArray &bytes)
 
 bool manyPictures(const QString &folder, const QString &icon, int pictures)
 {
-    EditorSurfaces surfaces;
+    Document document;
     ScriptedPrompts prompts;
-    FileCommands commands(surfaces, prompts, folder);
+    FileCommands commands(document, prompts, folder);
     const auto open = [&](const QString &path) {
         prompts.answer(path);
         const bool done = commands.open() == FileCommands::Result::Done;

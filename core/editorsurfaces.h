@@ -8,6 +8,7 @@ namespace dotwren {
 
 /// The image and its two magnified views. The image is the raster of picMonitor;
 /// PicEdit shows each pixel as a 12-pixel cell and PicMon_L as a 2 x 2 block.
+/// A plain holder: whoever owns it keeps the three in agreement.
 struct EditorSurfaces
 {
     static constexpr int ImageCells = 32;

@@ -75,12 +75,12 @@ Surface::~Surface()
         watcher->surfaceGone(*this);
 }
 
-void Surface::addWatcher(SurfaceWatcher *watcher)
+void Surface::addWatcher(SurfaceWatcher *watcher) const
 {
     m_watchers.push_back(watcher);
 }
 
-void Surface::removeWatcher(SurfaceWatcher *watcher)
+void Surface::removeWatcher(SurfaceWatcher *watcher) const
 {
     std::erase(m_watchers, watcher);
 }

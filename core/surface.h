@@ -104,10 +104,11 @@ public:
     void draw(QPainter &p, QPoint origin, const QRect &exposed) const;
 
     /// `watcher` is told of every change from now on, after those added before it.
-    void addWatcher(SurfaceWatcher *watcher);
+    /// Watching changes nothing on the surface, so a read-only one can be watched.
+    void addWatcher(SurfaceWatcher *watcher) const;
     /// `watcher` is told nothing more. A watcher that goes before the surface
     /// removes itself.
-    void removeWatcher(SurfaceWatcher *watcher);
+    void removeWatcher(SurfaceWatcher *watcher) const;
 
     /// Holds back what the surface's watchers are told while it lives; when
     /// it ends they hear once of everything it touched. For a loop of many
@@ -149,7 +150,7 @@ private:
     QImage m_background;
     Color m_backColor;
     Sizing m_sizing;
-    std::vector<SurfaceWatcher *> m_watchers;
+    mutable std::vector<SurfaceWatcher *> m_watchers;
     int m_batches = 0;
     QRect m_batched; ///< touched within the open batches
 };

@@ -6,11 +6,12 @@
 
 namespace dotwren {
 
-/// Where Open and the two saves start their dialog. A copy run from the
-/// folder it was built in keeps the developer's pictures beside it, when the
-/// user may write there. Every installed copy, wherever its prefix (a user's
-/// own ~/.local/bin included), starts in the user's pictures folder, or at
-/// home when there is none: the program's folder holds programs, not pictures.
+/// Where the dialogs of Open and of the saves with a name start. A copy run
+/// from the folder it was built in keeps the developer's pictures beside it,
+/// when the user may write there. Every installed copy, wherever its prefix
+/// (a user's own ~/.local/bin included), starts in the user's pictures folder,
+/// or at home when there is none: the program's folder holds programs, not
+/// pictures.
 /// `isWritable` says whether the user may write in a folder.
 QString dialogStartFolder(const QString &programFolder, bool fromBuildTree, const QString &picturesFolder,
                           const QString &homeFolder, const std::function<bool(const QString &)> &isWritable);

@@ -5,7 +5,7 @@
 namespace dotwren {
 
 EditorState::EditorState(Prompts &prompts, QString dialogFolder)
-    : m_files(m_image, prompts, std::move(dialogFolder))
+    : m_files(m_document, prompts, std::move(dialogFolder))
 {
 }
 
@@ -44,7 +44,7 @@ void EditorState::setBrushSize(BrushSize size)
 
 bool EditorState::paintStep(MouseButtons buttons, QPointF pos)
 {
-    return dotwren::paintStep(m_image, buttons, pos, m_left, m_right, m_brushSize);
+    return m_document.paint(buttons, pos, m_left, m_right, m_brushSize);
 }
 
 void EditorState::addWatcher(EditorWatcher *watcher)

@@ -2,7 +2,7 @@
 
 #include "colour/colorslot.h"
 #include "core/brush.h"
-#include "core/editorsurfaces.h"
+#include "document/document.h"
 #include "document/filecommands.h"
 
 #include <QPointF>
@@ -41,12 +41,13 @@ public:
     EditorState(const EditorState &) = delete;
     EditorState &operator=(const EditorState &) = delete;
 
-    EditorSurfaces &image() { return m_image; }
-    const EditorSurfaces &image() const { return m_image; }
+    Document &document() { return m_document; }
+    const Document &document() const { return m_document; }
     FileCommands &files() { return m_files; }
     const FileCommands &files() const { return m_files; }
 
-    /// The left slot starts black, the right one TransparentColor.
+    /// The left slot starts black, the right one TransparentColor; the
+    /// swatches take them from here when they are made.
     Color slot(ColorSlot slot) const { return slot == ColorSlot::Left ? m_left : m_right; }
     /// Any colour, TransparentColor included; the watchers are told even
     /// when it is the colour the slot held.
@@ -64,7 +65,7 @@ public:
     void setBrushSize(BrushSize size);
 
     /// A press or a move on the canvas: paints with the slots and the brush
-    /// size as they are now (see dotwren::paintStep()). False, with nothing
+    /// size as they are now (see Document::paint()). False, with nothing
     /// painted, when no button is held.
     bool paintStep(MouseButtons buttons, QPointF pos);
 
@@ -72,7 +73,7 @@ public:
     void removeWatcher(EditorWatcher *watcher);
 
 private:
-    EditorSurfaces m_image;
+    Document m_document;
     FileCommands m_files;
     Color m_left = rgbColor(0, 0, 0);
     Color m_right = TransparentColor;

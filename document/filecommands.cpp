@@ -1,7 +1,6 @@
 #include "document/filecommands.h"
 
-#include "core/editorsurfaces.h"
-#include "core/rebuildviews.h"
+#include "document/document.h"
 #include "document/overwritechoice.h"
 #include "formats/filefilters.h"
 #include "formats/fileformats.h"
@@ -16,8 +15,8 @@
 
 namespace dotwren {
 
-FileCommands::FileCommands(EditorSurfaces &surfaces, Prompts &prompts, QString initialFolder)
-    : m_surfaces(surfaces)
+FileCommands::FileCommands(Document &document, Prompts &prompts, QString initialFolder)
+    : m_document(document)
     , m_prompts(prompts)
     , m_initialFolder(std::move(initialFolder))
 {
@@ -25,11 +24,7 @@ FileCommands::FileCommands(EditorSurfaces &surfaces, Prompts &prompts, QString i
 
 FileCommands::Result FileCommands::newImage()
 {
-    m_surfaces.picMonitor.clear();
-    m_surfaces.picMonitor.placePicture(QImage());
-    m_surfaces.PicMon_L.clear();
-    m_surfaces.PicMon_L.placePicture(QImage());
-    m_surfaces.PicEdit.clear();
+    m_document.clear();
     return Result::Done;
 }
 
@@ -62,7 +57,7 @@ FileCommands::Result FileCommands::open()
         reason = loaded.reason;
         // A picture that does not fit would leave a blank image under the
         // file's name, which the next overwrite save would write over it.
-        placed = loaded && m_surfaces.picMonitor.placePicture(loaded.picture);
+        placed = loaded && m_document.replace(loaded.image);
         if (loaded && !placed)
             reason = outOfMemoryReason();
     } catch (const std::bad_alloc &) {
@@ -76,7 +71,6 @@ FileCommands::Result FileCommands::open()
         return Result::Failed;
     }
     m_filePath = *chosen;
-    RebuildViews(m_surfaces);
     return Result::Done;
 }
 
@@ -120,7 +114,7 @@ FileCommands::Result FileCommands::overwriteSave()
 // image is kept.
 FileCommands::Result FileCommands::write(const FileFormat &format, const QString &path)
 {
-    const WriteOutcome outcome = format.write(m_surfaces.picMonitor, path);
+    const WriteOutcome outcome = format.write(m_document.picMonitor().raster(), path);
     if (outcome)
         return Result::Done;
     m_prompts.message(QStringLiteral("%1として保存できませんでした。\n\n保存先: %2\n理由: %3")

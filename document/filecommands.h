@@ -9,7 +9,7 @@
 
 namespace dotwren {
 
-struct EditorSurfaces;
+class Document;
 struct FileFormat;
 
 /// The File menu's commands: New, Open, the overwrite save and the save with
@@ -27,13 +27,14 @@ public:
         Failed,    ///< loading or writing failed and a message said why; nothing changed
     };
 
+    /// The commands act on `document`, which must outlive them;
     /// `initialFolder` is where the file dialogs start (see dialogStartFolder()).
-    FileCommands(EditorSurfaces &surfaces, Prompts &prompts, QString initialFolder);
+    FileCommands(Document &document, Prompts &prompts, QString initialFolder);
 
     /// The file last opened successfully, as the dialog returned it; empty
     /// before the first Open. The overwrite save writes there.
     const QString &FilePath() const { return m_filePath; }
-    /// The one dialog state that Open and the two saves share.
+    /// The one dialog state that Open and every save with a name share.
     const FileDialogState &CommonDialog1() const { return m_dialog; }
 
     /// Empties the image and both views; keeps every size and FilePath.
@@ -52,7 +53,7 @@ public:
 private:
     Result write(const FileFormat &format, const QString &path);
 
-    EditorSurfaces &m_surfaces;
+    Document &m_document;
     Prompts &m_prompts;
     const QString m_initialFolder;
     QString m_filePath;

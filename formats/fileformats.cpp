@@ -1,19 +1,16 @@
 #include "formats/fileformats.h"
 
-#include "core/surface.h"
-#include "formats/bitmapfile.h"
-#include "formats/iconfile.h"
+#include "formats/bitmap.h"
+#include "formats/gif.h"
+#include "formats/icon.h"
+#include "formats/jpeg.h"
+#include "formats/png.h"
 
 namespace dotwren {
 
 namespace {
 
 const QString AllFiles = QStringLiteral("すべて(*.*)|*.*");
-
-WriteOutcome writeIcon(const Surface &image, const QString &path)
-{
-    return WriteIconFile(image.raster(), path);
-}
 
 std::vector<FileFormat> makeFormats()
 {
@@ -27,7 +24,10 @@ std::vector<FileFormat> makeFormats()
         .offeredToOpen = true,
         .saveCaption = QStringLiteral("アイコンで保存"),
         .saveEntryName = QStringLiteral("mnufileSaveIco"),
-        .write = writeIcon,
+        .reads = {"ico", "cur"},
+        .signature = iconSignature,
+        .decode = decodeIcon,
+        .write = WriteIconFile,
     });
     // A name that ends in "." has an empty extension, and gets a bitmap.
     formats.push_back({
@@ -39,7 +39,41 @@ std::vector<FileFormat> makeFormats()
         .offeredToOpen = true,
         .saveCaption = QStringLiteral("ビットマップで保存"),
         .saveEntryName = QStringLiteral("mnuFileSaveBmp"),
+        .reads = {"bmp", "dib"},
+        .signature = bitmapSignature,
+        .decode = decodeBitmap,
+        // It asks Qt's reader which pixel format the bitmap comes in.
+        .wantsQtReader = true,
         .write = WriteBitmapFile,
+    });
+    // Read only, and offered to Open only through all files.
+    formats.push_back({
+        .id = QStringLiteral("jpeg"),
+        .kind = QStringLiteral("JPEG"),
+        .patterns = QStringLiteral("*.jpg;*.jpeg"),
+        .extensions = {QStringLiteral("jpg"), QStringLiteral("jpeg")},
+        .reads = {"jpeg", "jpg"},
+        .signature = jpegSignature,
+        // Its own reader, which counts the scans as it reads.
+        .decode = decodeJpeg,
+    });
+    formats.push_back({
+        .id = QStringLiteral("gif"),
+        .kind = QStringLiteral("GIF"),
+        .patterns = QStringLiteral("*.gif"),
+        .extensions = {QStringLiteral("gif")},
+        .reads = {"gif"},
+        .signature = gifSignature,
+        .decode = decodeGif,
+    });
+    formats.push_back({
+        .id = QStringLiteral("png"),
+        .kind = QStringLiteral("PNG"),
+        .patterns = QStringLiteral("*.png"),
+        .extensions = {QStringLiteral("png")},
+        .reads = {"png"},
+        .decode = decodePng,
+        .wantsQtReader = true,
     });
     return formats;
 }
@@ -60,6 +94,15 @@ const std::vector<FileFormat> &fileFormats()
 {
     static const std::vector<FileFormat> formats = makeFormats();
     return formats;
+}
+
+const FileFormat *formatReading(QByteArrayView qtName)
+{
+    for (const FileFormat &format : fileFormats())
+        for (const QByteArray &name : format.reads)
+            if (name == qtName)
+                return &format;
+    return nullptr;
 }
 
 QString openFilterList()

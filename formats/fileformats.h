@@ -2,6 +2,10 @@
 
 #include "storage/savefile.h"
 
+#include <QByteArray>
+#include <QByteArrayList>
+#include <QByteArrayView>
+#include <QImage>
 #include <QString>
 #include <QStringList>
 
@@ -9,15 +13,19 @@
 
 namespace dotwren {
 
-class Surface;
+struct DecodeJob;
+struct LoadedPicture;
 
-/// One kind of picture file that Dotwren writes or offers to open. The file
-/// dialogs' filters, the overwrite save's rule and the save-with-a-name menu
-/// all follow from the rows of fileFormats(): a new format is a row there and
-/// a writer of its own.
+/// One kind of picture file that Dotwren reads or writes. The loader's choice
+/// of decoder, the file dialogs' filters, the overwrite save's rule and the
+/// save-with-a-name menu all follow from the rows of fileFormats(): a new
+/// format is a row there and a file of its own that reads or writes it.
 struct FileFormat
 {
-    using Writer = WriteOutcome (*)(const Surface &image, const QString &path);
+    using Signature = QByteArray (*)(QByteArrayView head);
+    using Decoder = LoadedPicture (*)(DecodeJob &job);
+    /// Every writer takes the picture as it is shown, at its size.
+    using Writer = WriteOutcome (*)(const QImage &raster, const QString &path);
 
     /// Short and fixed: code and tests find the row by it.
     QString id;
@@ -33,10 +41,22 @@ struct FileFormat
     bool offeredToOpen = false;
     /// The caption and object name of its entry in the save-with-a-name menu;
     /// empty for a format that has no such entry.
-    QString saveCaption;
-    QString saveEntryName;
-    /// Writes the raster of the image to a file of this format; null for a
-    /// format that is only read.
+    QString saveCaption{};
+    QString saveEntryName{};
+
+    /// The names of the Qt readers whose files `decode` reads, each as Qt
+    /// spells it; the decoder is told which one the file is.
+    QByteArrayList reads{};
+    /// Which of `reads` a file's first bytes show, or empty. Checked before
+    /// Qt's own content check, which recognises the formats without one.
+    Signature signature = nullptr;
+    Decoder decode = nullptr;
+    /// Whether `decode` is handed the Qt reader that recognised the file (see
+    /// DecodeJob::reader).
+    bool wantsQtReader = false;
+
+    /// Writes the raster to a file of this format; null for a format that is
+    /// only read.
     Writer write = nullptr;
 
     /// Its entry in a dialog's filter list: "label(patterns)".
@@ -45,6 +65,10 @@ struct FileFormat
 
 /// Every format, in the order the dialogs and the menu list them.
 const std::vector<FileFormat> &fileFormats();
+
+/// The row whose decoder reads files of the Qt reader `qtName`; null for a
+/// format without one, which the loader reads through Qt's reader.
+const FileFormat *formatReading(QByteArrayView qtName);
 
 /// Open's filter list, "label|patterns|…": every format offered to it, then all files.
 QString openFilterList();

@@ -3,7 +3,9 @@
 #include "core/color.h"
 #include "core/imagememory.h"
 #include "formats/bandconvert.h"
-#include "formats/pictureformat.h"
+#include "formats/decodejob.h"
+#include "formats/fileformats.h"
+#include "formats/other.h"
 #include "storage/checkedsize.h"
 #include "storage/loadreasons.h"
 #include "storage/outofmemory.h"
@@ -22,67 +24,45 @@ LoadedPicture failure(QString reason)
     return {QImage(), std::move(reason)};
 }
 
-// By the name of the format the file's content shows; any other goes to
-// decodeOther().
-struct FormatRow
-{
-    const char *qtName;
-    Decoded (*decode)(DecodeJob &job);
-};
-
-constexpr FormatRow Formats[] = {
-    {"bmp", decodeBitmap}, {"dib", decodeBitmap}, {"ico", decodeIcon}, {"cur", decodeIcon},
-    {"jpeg", decodeJpeg},  {"jpg", decodeJpeg},   {"gif", decodeGif},  {"png", decodePng},
-};
-
-auto decoderFor(const QByteArray &format)
-{
-    for (const FormatRow &row : Formats) {
-        if (format == row.qtName)
-            return row.decode;
-    }
-    return decodeOther;
-}
-
-// The formats with a decoder of their own, by their first bytes, whatever
-// the file's name says: Qt's reader of a named format reads whatever
-// content it recognises, under that name.
+// The formats with a signature, by their first bytes, whatever the file's
+// name says: Qt's reader of a named format reads whatever content it
+// recognises, under that name.
 QByteArray formatBySignature(QByteArrayView head)
 {
-    if (head.startsWith("GIF87a") || head.startsWith("GIF89a"))
-        return "gif";
-    if (head.startsWith("BM"))
-        return "bmp";
-    if (head.startsWith("\xFF\xD8"))
-        return "jpeg";
-    // An icon directory: reserved 0, then type 1 (icon) or 2 (cursor).
-    if (head.size() >= 4 && head[0] == 0 && head[1] == 0 && (head[2] == 1 || head[2] == 2) && head[3] == 0)
-        return head[2] == 1 ? "ico" : "cur";
+    for (const FileFormat &format : fileFormats()) {
+        if (!format.signature)
+            continue;
+        const QByteArray name = format.signature(head);
+        if (!name.isEmpty())
+            return name;
+    }
     return {};
 }
 
-// The reader for the format the content shows: our signatures first, then
-// Qt's own content check. Only a file neither recognises is tried under the
-// format its extension names (a bitmap without its file header, for one,
-// which has no signature); the format is then what that reader reads.
-std::unique_ptr<QImageReader> readerFor(PictureFile &file, const QString &suffix, QByteArray &format)
+// Whether some reader takes the file, and `format`, the Qt reader name of
+// the format its content shows: the signatures first, then Qt's own content
+// check, whose reader is left in `reader`. Only a file neither recognises is
+// tried under the format its extension names (a bitmap without its file
+// header, for one, which has no signature); the format is then what that
+// reader reads.
+bool recognise(PictureFile &file, const QString &suffix, QByteArray &format, std::unique_ptr<QImageReader> &reader)
 {
     format = formatBySignature(file.head());
     if (!format.isEmpty())
-        return file.reader(format);
-    std::unique_ptr<QImageReader> reader = file.reader();
+        return true;
+    reader = file.reader();
     if (reader->canRead()) {
         format = reader->format();
-        return reader;
+        return true;
     }
     const QByteArray named = suffix.toLower().toLatin1();
     if (named.isEmpty())
-        return nullptr;
+        return false;
     reader = file.reader(named);
     if (!reader->canRead())
-        return nullptr;
+        return false;
     format = named;
-    return reader;
+    return true;
 }
 
 // The readers write opaque pixels even into 32-bit images without alpha; one
@@ -132,12 +112,17 @@ LoadedPicture decodePicture(PictureFile &file, const QString &suffix, const Befo
 {
     LongDecodeNotice notice(beforeLongDecode);
     QByteArray format;
-    std::unique_ptr<QImageReader> reader = readerFor(file, suffix, format);
-    if (!reader)
+    std::unique_ptr<QImageReader> reader;
+    if (!recognise(file, suffix, format, reader))
         return failure(loadreason::notAPicture());
 
+    const FileFormat *row = formatReading(format);
+    if (row && !row->wantsQtReader)
+        reader.reset();
+    else if (!reader)
+        reader = file.reader(format);
     DecodeJob job{file, std::move(reader), format, notice};
-    Decoded decoded = decoderFor(format)(job);
+    LoadedPicture decoded = row ? row->decode(job) : decodeOther(job);
     if (decoded.image.isNull())
         return failure(decoded.reason);
     // For readers that could not tell the size beforehand.
@@ -146,7 +131,7 @@ LoadedPicture decodePicture(PictureFile &file, const QString &suffix, const Befo
     QImage picture = decoded.opaque ? std::move(decoded.image) : opaqueOverTransparentColor(std::move(decoded.image));
     if (picture.isNull())
         return failure(outOfMemoryReason());
-    return {std::move(picture), QString()};
+    return {std::move(picture), QString(), true};
 }
 
 } // namespace

@@ -7,16 +7,21 @@
 
 namespace dotwren {
 
-/// A picture read for Open, or the reason it could not be read.
+/// A picture read from a file, or the reason there is none: what every
+/// format's reader gives, and what loadPicture() gives in its final form.
 struct LoadedPicture
 {
-    /// Format_RGB32 and fully opaque: pixels the file leaves transparent
-    /// already hold TransparentColor. Null when the load failed.
-    QImage picture;
+    /// Null when reading failed. From a format's reader in the pixel format
+    /// that reader made; from loadPicture() always Format_RGB32 and fully
+    /// opaque, pixels the file leaves transparent holding TransparentColor.
+    QImage image;
     /// Japanese, for the message box; empty on success.
     QString reason;
+    /// Format_RGB32 with every pixel written opaque by the reader itself, so
+    /// the loader has nothing to look at; loadPicture()'s pictures all are.
+    bool opaque = false;
 
-    explicit operator bool() const { return !picture.isNull(); }
+    explicit operator bool() const { return !image.isNull(); }
 };
 
 /// Called once, just before a decode long enough for the user to notice.

@@ -1,7 +1,7 @@
 #include "formats/pointerfile.h"
 
 #include "core/icondirectory.h"
-#include "formats/iconformat.h"
+#include "formats/icon.h"
 #include "installlayout.h"
 #include "storage/guardedpath.h"
 #include "storage/picturefile.h"
@@ -45,7 +45,7 @@ std::optional<CursorPicture> readCursor(const ByteSource &source)
     const IconEntry &first = entries.first();
     if (first.width <= 0 || first.height <= 0 || first.width > MaxPointerSide || first.height > MaxPointerSide)
         return std::nullopt;
-    IconImage image = decodeIconEntry(source, first);
+    LoadedPicture image = decodeIconEntry(source, first);
     if (image.image.isNull())
         return std::nullopt;
     return CursorPicture{std::move(image.image), directory->entries.first().hotSpot()};

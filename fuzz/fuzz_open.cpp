@@ -8,11 +8,11 @@
 // over a differently scribbled heap gives the same picture: a reader that
 // leaves pixels unwritten would show memory the file never held.
 
-#include "core/editorsurfaces.h"
+#include "document/document.h"
 #include "document/filecommands.h"
-#include "formats/bitmapfile.h"
+#include "formats/bitmap.h"
 #include "formats/fileformats.h"
-#include "formats/iconfile.h"
+#include "formats/icon.h"
 #include "formats/pictureloader.h"
 #include "support/heapscribble.h"
 #include "support/scriptedprompts.h"
@@ -83,9 +83,9 @@ void openUnderName(const QByteArray &bytes, const QString &suffix)
             fail("cannot write the input");
     }
 
-    EditorSurfaces surfaces;
+    Document document;
     ScriptedPrompts prompts;
-    FileCommands commands(surfaces, prompts, folder->path());
+    FileCommands commands(document, prompts, folder->path());
     prompts.answer(path);
     heap::scribble(0x55);
     const FileCommands::Result result = commands.open();
@@ -96,11 +96,11 @@ void openUnderName(const QByteArray &bytes, const QString &suffix)
     if (result == FileCommands::Result::Done) {
         if (!again)
             fail("a second read failed where the first succeeded");
-        if (surfaces.picMonitor.raster() != again.picture)
+        if (document.picMonitor().raster() != again.image)
             fail("two reads of one file gave different pictures");
         if (!prompts.messages.isEmpty())
             fail("a successful open showed a message");
-        const QImage raster = surfaces.picMonitor.raster();
+        const QImage raster = document.picMonitor().raster();
         if (encodeBitmap(raster).isEmpty() || encodeIcon(makeIcon(raster)).size() != IconFileSize)
             fail("an encoder gave nothing");
     } else {

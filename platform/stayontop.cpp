@@ -5,12 +5,11 @@
 #include <QWidget>
 
 #ifdef DOTWREN_HAVE_XCB
+#include "platform/x11atoms.h"
+
 #include <QtGui/qguiapplication_platform.h>
 
-#include <xcb/xcb.h>
-
 #include <cstdlib>
-#include <vector>
 #endif
 
 namespace dotwren {
@@ -23,17 +22,6 @@ namespace {
 constexpr quint32 NetWmStateRemove = 0;
 constexpr quint32 NetWmStateAdd = 1;
 constexpr quint32 SourceApplication = 1;
-
-xcb_atom_t internAtom(xcb_connection_t *c, const char *name)
-{
-    const auto cookie = xcb_intern_atom(c, 0, quint16(qstrlen(name)), name);
-    xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(c, cookie, nullptr);
-    if (!reply)
-        return XCB_ATOM_NONE;
-    const xcb_atom_t atom = reply->atom;
-    std::free(reply);
-    return atom;
-}
 
 xcb_window_t rootOf(xcb_connection_t *c, xcb_window_t window)
 {
@@ -67,15 +55,7 @@ void askWindowManager(xcb_connection_t *c, xcb_window_t window, xcb_atom_t state
 /// An unmapped window keeps its own state property, read by the window manager when it is mapped.
 void editStateProperty(xcb_connection_t *c, xcb_window_t window, xcb_atom_t state, xcb_atom_t above, bool onTop)
 {
-    std::vector<xcb_atom_t> atoms;
-    const auto cookie = xcb_get_property(c, 0, window, state, XCB_ATOM_ATOM, 0, 1024);
-    if (xcb_get_property_reply_t *reply = xcb_get_property_reply(c, cookie, nullptr)) {
-        if (reply->type == XCB_ATOM_ATOM && reply->format == 32) {
-            const auto *values = static_cast<const xcb_atom_t *>(xcb_get_property_value(reply));
-            atoms.assign(values, values + xcb_get_property_value_length(reply) / int(sizeof(xcb_atom_t)));
-        }
-        std::free(reply);
-    }
+    std::vector<xcb_atom_t> atoms = atomsOf(c, window, state);
     std::erase(atoms, above);
     if (onTop)
         atoms.push_back(above);

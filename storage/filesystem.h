@@ -1,8 +1,8 @@
 #pragma once
 
 // The system's side of saving and opening a file, one implementation per
-// system (filesystem_posix.cpp, filesystem_win.cpp), chosen when the build is
-// configured. It does what it is told and says what the system answered, in
+// system (storage/posix/, storage/win/: a file for each class or job), chosen
+// when the build is configured. It does what it is told and says what the system answered, in
 // the system's own terms and in the Causes below; what to refuse and which
 // message to show is decided above it, the same for every system.
 
@@ -139,24 +139,34 @@ private:
     std::unique_ptr<Data> d;
 };
 
+/// What is read of a file once it is open: its length as the system gave it
+/// then, which the bytes read need not bear out, and the bytes at offsets.
+class FileContent
+{
+public:
+    virtual ~FileContent() = default;
+    /// Its length when it was opened.
+    virtual qint64 size() const = 0;
+    /// Up to `length` bytes from `offset` on; fewer where the file ends first.
+    virtual std::optional<qint64> readAt(qint64 offset, char *out, qint64 length, Error &error) const = 0;
+};
+
 /// A file opened for reading at offsets. Only a regular file is opened: what
 /// else a path names (a FIFO, a device) is never opened for reading, so it
 /// cannot block or be read from.
-class ReadableFile
+class ReadableFile final : public FileContent
 {
 public:
     /// Nothing when `path` names no regular file that can be opened. Then
     /// `found` says what is there: Missing, Folder or Other; or File, with
     /// `error` set, when it could not be looked at or would not open.
     static std::unique_ptr<ReadableFile> open(const QString &path, Kind &found, Error &error);
-    ~ReadableFile();
+    ~ReadableFile() override;
     ReadableFile(const ReadableFile &) = delete;
     ReadableFile &operator=(const ReadableFile &) = delete;
 
-    /// Its length when it was opened.
-    qint64 size() const;
-    /// Up to `length` bytes from `offset` on; fewer where the file ends first.
-    std::optional<qint64> readAt(qint64 offset, char *out, qint64 length, Error &error) const;
+    qint64 size() const override;
+    std::optional<qint64> readAt(qint64 offset, char *out, qint64 length, Error &error) const override;
 
 private:
     struct Data;

@@ -103,7 +103,12 @@ std::unique_ptr<PictureFile> PictureFile::open(const QString &path, QString &rea
         }
         return nullptr;
     }
-    const qint64 size = readable->size();
+    return open(std::move(readable), reason);
+}
+
+std::unique_ptr<PictureFile> PictureFile::open(std::unique_ptr<filesystem::FileContent> content, QString &reason)
+{
+    const qint64 size = content->size();
     if (size == 0) {
         reason = loadreason::empty();
         return nullptr;
@@ -115,7 +120,7 @@ std::unique_ptr<PictureFile> PictureFile::open(const QString &path, QString &rea
         reason = loadreason::fileTooLarge(size / (1024 * 1024));
         return nullptr;
     }
-    std::unique_ptr<PictureFile> file(new PictureFile(std::move(readable)));
+    std::unique_ptr<PictureFile> file(new PictureFile(std::move(content)));
     if (!file->readHead(reason))
         return nullptr;
     // Emptied since it was looked at.
@@ -126,7 +131,7 @@ std::unique_ptr<PictureFile> PictureFile::open(const QString &path, QString &rea
     return file;
 }
 
-PictureFile::PictureFile(std::unique_ptr<filesystem::ReadableFile> file)
+PictureFile::PictureFile(std::unique_ptr<filesystem::FileContent> file)
     : m_file(std::move(file))
     , m_size(m_file->size())
     , m_device(std::make_unique<SourceDevice>(*this))

@@ -24,6 +24,8 @@ public:
     /// device never blocks, and reads its head; nothing, with `reason` set,
     /// otherwise.
     static std::unique_ptr<PictureFile> open(const QString &path, QString &reason);
+    /// The same checks and head for a file that is open already.
+    static std::unique_ptr<PictureFile> open(std::unique_ptr<filesystem::FileContent> content, QString &reason);
     ~PictureFile();
     PictureFile(const PictureFile &) = delete;
     PictureFile &operator=(const PictureFile &) = delete;
@@ -39,10 +41,10 @@ public:
     std::unique_ptr<QImageReader> reader(const QByteArray &format = {});
 
 private:
-    explicit PictureFile(std::unique_ptr<filesystem::ReadableFile> file);
+    explicit PictureFile(std::unique_ptr<filesystem::FileContent> file);
     bool readHead(QString &reason);
 
-    std::unique_ptr<filesystem::ReadableFile> m_file;
+    std::unique_ptr<filesystem::FileContent> m_file;
     qint64 m_size;
     QByteArray m_head;
     std::unique_ptr<QIODevice> m_device;

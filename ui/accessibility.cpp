@@ -19,6 +19,7 @@
 #include <QMouseEvent>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace dotwren {
@@ -236,7 +237,7 @@ public:
         default: return widget()->accessibleDescription();
         }
     }
-    QSize imageSize() const override { return view()->surface().size(); }
+    QSize imageSize() const override { return std::as_const(*view()).surface().size(); }
     QPoint imagePosition() const override { return widget()->mapToGlobal(view()->innerOrigin()); }
 
     // The palettes' cells follow the widget's own children, which they have none of.

@@ -30,6 +30,8 @@
 #include <QPainter>
 #include <QPushButton>
 
+#include <utility>
+
 namespace dotwren {
 
 namespace {
@@ -72,11 +74,13 @@ private:
     bool m_gradient = false;
 };
 
-Color backOf(const form1geometry::Control &c)
+Color backOf(const form1geometry::Control &c, const EditorState &state)
 {
     switch (c.back) {
     case form1geometry::Back::SystemWindow: return systemWindowColor();
     case form1geometry::Back::SystemShadow: return systemShadowColor();
+    case form1geometry::Back::LeftSlot: return state.slot(ColorSlot::Left);
+    case form1geometry::Back::RightSlot: return state.slot(ColorSlot::Right);
     case form1geometry::Back::Fixed:
     case form1geometry::Back::None: break;
     }
@@ -100,7 +104,7 @@ Object *named(const char *name, Object *object)
 }
 
 /// One control as its row describes it, inside `container`.
-QWidget *makeControl(const form1geometry::Control &c, QWidget *container, EditorSurfaces &image)
+QWidget *makeControl(const form1geometry::Control &c, QWidget *container, const EditorState &state)
 {
     using form1geometry::Kind;
     const QString name = QString::fromLatin1(c.name);
@@ -110,15 +114,15 @@ QWidget *makeControl(const form1geometry::Control &c, QWidget *container, Editor
     switch (c.kind) {
     case Kind::Picture:
         if (c.shows)
-            return new SurfaceView(name, rect.topLeft(), c.border, image.*c.shows, container);
-        return new SurfaceView(name, rect, c.border, backOf(c), container);
+            return new SurfaceView(name, rect.topLeft(), c.border, state.document().surfaces().*c.shows, container);
+        return new SurfaceView(name, rect, c.border, backOf(c, state), container);
     case Kind::CheckBox: {
         auto *box = new QCheckBox(caption, container);
         // A check box fills with its button colour unless told to use its window colour.
         box->setBackgroundRole(QPalette::Window);
         box->setAutoFillBackground(true);
         QPalette palette = box->palette();
-        palette.setColor(QPalette::Window, QColor::fromRgb(toQRgb(backOf(c))));
+        palette.setColor(QPalette::Window, QColor::fromRgb(toQRgb(backOf(c, state))));
         box->setPalette(palette);
         control = box;
         break;
@@ -136,9 +140,9 @@ QWidget *makeControl(const form1geometry::Control &c, QWidget *container, Editor
 } // namespace
 
 MainWindow::MainWindow(EditorState &state, Prompts &prompts, QWidget *parent, MakerTexts texts)
-    : MainWindowBase(parent,
-                     Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                         | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
+    : QMainWindow(parent,
+                  Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                      | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
     , m_state(state)
     , m_prompts(prompts)
     , m_texts(std::move(texts))
@@ -178,9 +182,8 @@ AboutWindow *MainWindow::frmAbout() const
 
 void MainWindow::createControls()
 {
-    const form1geometry::ControlSet controls(centralWidget(), [this](const auto &row, QWidget *container) {
-        return makeControl(row, container, m_state.image());
-    });
+    const form1geometry::ControlSet controls(
+        centralWidget(), [this](const auto &row, QWidget *container) { return makeControl(row, container, m_state); });
     ChkFuto = controls.get<QCheckBox>("ChkFuto");
     cmd256 = controls.get<QPushButton>("cmd256");
     Picture10 = controls.get<SurfaceView>("Picture10");
@@ -298,19 +301,17 @@ void MainWindow::createMenus()
 
 void MainWindow::loadStep()
 {
-    m_state.setSlot(ColorSlot::Left, rgbColor(0, 0, 0));
-    m_state.setSlot(ColorSlot::Right, TransparentColor);
     DrawPalette16();
     DrawPalette256();
     static_cast<WindowSurface *>(centralWidget())->showGradient();
     // The readout paints its own piece of the gradient, the same rows as the
     // window's surface has behind it.
-    m_readoutBackdrop = QImage(LblPoint->size(), QImage::Format_RGB32);
-    QPainter p(&m_readoutBackdrop);
+    QImage backdrop(LblPoint->size(), QImage::Format_RGB32);
+    QPainter p(&backdrop);
     p.translate(-LblPoint->pos());
     paintBandGradient(p, LblPoint->geometry(), form1geometry::ClientSize, backgroundBand);
     p.end();
-    LblPoint->setBackdrop(&m_readoutBackdrop, QPoint(0, 0));
+    LblPoint->setBackdrop(std::move(backdrop), QPoint(0, 0));
 }
 
 QImage MainWindow::background() const

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/brush.h"
-#include "core/editorsurfaces.h"
 #include "document/editorstate.h"
 #include "ui/makertexts.h"
 #include "ui/ownedwindow.h"
@@ -24,30 +23,12 @@ class PaletteWindow;
 class Prompts;
 class SurfaceView;
 
-/// The picture that the pointer readout paints from.
-class ReadoutBackdrop
-{
-protected:
-    QImage m_readoutBackdrop;
-};
-
-/// A QMainWindow behind that picture. Bases are built in order and destroyed
-/// in reverse, and QWidget deletes the children in its own destructor: so the
-/// picture is there before the readout is made and stays until it is gone.
-class MainWindowBase
-    : protected ReadoutBackdrop
-    , public QMainWindow
-{
-protected:
-    using QMainWindow::QMainWindow;
-};
-
 /// The main window: the canvas with its ruler, the previews, the brush option,
 /// the palettes, the eraser and the two colour slots. It shows an EditorState
 /// made before it, which outlives it, and turns mouse and menu input into
 /// calls on that state.
 class MainWindow
-    : public MainWindowBase
+    : public QMainWindow
     , private EditorWatcher
 {
     Q_OBJECT
@@ -98,7 +79,7 @@ public:
     QAction *mnuFileOpen = nullptr;
     QAction *mnuFileSaveAs = nullptr; ///< the overwrite save, Ctrl+S: no name asked, despite its name
     /// The save-with-a-name submenu: an entry for each of fileFormats() that
-    /// has one (mnufileSaveIco, mnuFileSaveBmp), in the table's order.
+    /// has one, named and ordered as the table has them.
     QMenu *mnuFileNewName = nullptr;
     QAction *mnuFileQuit = nullptr;
     QMenu *mnuHelp = nullptr;

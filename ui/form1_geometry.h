@@ -25,8 +25,9 @@ enum class Kind {
 };
 
 /// Where a control's back colour comes from: a fixed colour, the desktop's
-/// window colour or its button-shadow colour.
-enum class Back { Fixed, SystemWindow, SystemShadow, None };
+/// window colour, its button-shadow colour, or what a colour slot of the
+/// editor holds when the control is made.
+enum class Back { Fixed, SystemWindow, SystemShadow, LeftSlot, RightSlot, None };
 
 struct Control
 {
@@ -60,8 +61,8 @@ inline constexpr std::array Controls = {
     Control{"cmd256", "form1", Kind::Button, QRect(468, 392, 81, 21), Border::None, Back::None, {}, "256色 パレット"},
     Control{"Picture10", "form1", Kind::Picture, QRect(472, 172, 21, 17), Border::None, Back::Fixed, PanelBlue},
     Control{"Picture4", "form1", Kind::Picture, QRect(468, 88, 77, 77), Border::Sunken, Back::Fixed, FrameGreen},
-    Control{"PicRight", "form1", Kind::Picture, QRect(508, 308, 21, 33), Border::Flat, Back::Fixed, TransparentColor},
-    Control{"PicLeft", "form1", Kind::Picture, QRect(488, 308, 21, 33), Border::Flat, Back::Fixed, rgbColor(0, 0, 0)},
+    Control{"PicRight", "form1", Kind::Picture, QRect(508, 308, 21, 33), Border::Flat, Back::RightSlot, {}},
+    Control{"PicLeft", "form1", Kind::Picture, QRect(488, 308, 21, 33), Border::Flat, Back::LeftSlot, {}},
     Control{"PicMouse", "form1", Kind::Picture, QRect(488, 320, 41, 49), Border::Flat, Back::SystemWindow, {}},
     imageView("PicEdit", "form1", QPoint(20, 20), Border::Sunken, &EditorSurfaces::PicEdit, EditorSurfaces::CanvasSize),
     Control{"Frame1", "form1", Kind::Picture, QRect(428, 196, 159, 47), Border::None, Back::Fixed, PanelBlue},

@@ -7,6 +7,7 @@
 #include <QPainter>
 
 #include <cmath>
+#include <utility>
 
 namespace dotwren {
 
@@ -26,11 +27,11 @@ void ReadoutLabel::setText(const QString &text)
     announceNameChange(this);
 }
 
-void ReadoutLabel::setBackdrop(const QImage *image, QPoint at)
+void ReadoutLabel::setBackdrop(QImage image, QPoint at)
 {
-    m_backdrop = image;
+    m_backdrop = std::move(image);
     m_backdropAt = at;
-    setAttribute(Qt::WA_OpaquePaintEvent, image != nullptr);
+    setAttribute(Qt::WA_OpaquePaintEvent, !m_backdrop.isNull());
     update();
 }
 
@@ -67,8 +68,8 @@ void ReadoutLabel::paintEvent(QPaintEvent *)
     }
     QPointF pos((this->width() - width) / 2, (height() - lineHeight) / 2);
     QPainter p(this);
-    if (m_backdrop)
-        p.drawImage(QPoint(0, 0), *m_backdrop, QRect(m_backdropAt, size()));
+    if (!m_backdrop.isNull())
+        p.drawImage(QPoint(0, 0), m_backdrop, QRect(m_backdropAt, size()));
     for (QChar c : m_text) {
         const Glyph &g = glyph(c);
         p.drawImage(QPoint(qRound(pos.x()), qRound(pos.y())), g.image);

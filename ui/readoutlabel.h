@@ -19,11 +19,11 @@ public:
     QString text() const { return m_text; }
     void setText(const QString &text);
 
-    /// What lies behind the label: `image` (which must outlive the label) with
-    /// the label's top-left corner at `at`. With a backdrop the label paints
-    /// itself entirely, so nothing under it has to be repainted when it changes.
-    void setBackdrop(const QImage *image, QPoint at);
-    const QImage *backdrop() const { return m_backdrop; }
+    /// What lies behind the label: `image` with the label's top-left corner
+    /// at `at`; a null image for none. With a backdrop the label paints itself
+    /// entirely, so nothing under it has to be repainted when it changes.
+    void setBackdrop(QImage image, QPoint at);
+    QImage backdrop() const { return m_backdrop; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -39,7 +39,7 @@ private:
 
     QString m_text;
     QHash<QChar, Glyph> m_glyphs;
-    const QImage *m_backdrop = nullptr;
+    QImage m_backdrop;
     QPoint m_backdropAt;
 };
 

@@ -29,7 +29,7 @@ SurfaceView::SurfaceView(const QString &name, const QRect &outer, Border border,
     attach();
 }
 
-SurfaceView::SurfaceView(const QString &name, const QPoint &pos, Border border, Surface &surface, QWidget *parent)
+SurfaceView::SurfaceView(const QString &name, const QPoint &pos, Border border, const Surface &surface, QWidget *parent)
     : QWidget(parent)
     , m_surface(&surface)
     , m_border(border)

@@ -24,18 +24,23 @@ class SurfaceView
 public:
     /// Owns a surface of the inner size of `outer`, in `backColor`.
     SurfaceView(const QString &name, const QRect &outer, Border border, Color backColor, QWidget *parent);
-    /// Shows `surface`. Should the surface go first, the view goes on showing
-    /// a copy of what it last held.
-    SurfaceView(const QString &name, const QPoint &pos, Border border, Surface &surface, QWidget *parent);
+    /// Shows `surface`, which whoever owns it changes. Should the surface go
+    /// first, the view goes on showing a copy of what it last held.
+    SurfaceView(const QString &name, const QPoint &pos, Border border, const Surface &surface, QWidget *parent);
     ~SurfaceView() override;
 
-    Surface &surface() { return *m_surface; }
+    /// To draw on: only a view's own surface, or the copy of one that went.
+    Surface &surface()
+    {
+        Q_ASSERT(m_owned);
+        return *m_owned;
+    }
     const Surface &surface() const { return *m_surface; }
     Border border() const { return m_border; }
 
     /// The colour a slot swatch holds is its back colour.
     Color backColor() const { return m_surface->backColor(); }
-    void setBackColor(Color c) { m_surface->setBackColor(c); }
+    void setBackColor(Color c) { surface().setBackColor(c); }
 
     /// Widget position of surface pixel (0, 0).
     QPoint innerOrigin() const { return QPoint(borderWidth(m_border), borderWidth(m_border)); }
@@ -77,7 +82,7 @@ private:
     enum class Drag { None, Inside, Refused };
 
     std::unique_ptr<Surface> m_owned;
-    Surface *m_surface;
+    const Surface *m_surface;
     Border m_border;
     Drag m_drag = Drag::None;
     QSize m_shownSize;

@@ -6,13 +6,12 @@
 #include <QWindow>
 
 #ifdef DOTWREN_HAVE_XCB
-#include <QtGui/qguiapplication_platform.h>
+#include "platform/x11atoms.h"
 
-#include <xcb/xcb.h>
+#include <QtGui/qguiapplication_platform.h>
 
 #include <algorithm>
 #include <array>
-#include <cstdlib>
 #include <vector>
 #endif
 
@@ -26,15 +25,6 @@ namespace {
 constexpr quint32 MwmHintsFunctions = 1, MwmHintsDecorations = 2;
 constexpr quint32 MwmFuncMove = 4, MwmFuncMinimize = 8, MwmFuncClose = 32;
 constexpr quint32 MwmDecorBorder = 2, MwmDecorTitle = 8, MwmDecorMenu = 16, MwmDecorMinimize = 32;
-
-xcb_atom_t internAtom(xcb_connection_t *c, const char *name)
-{
-    xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, quint16(qstrlen(name)), name),
-                                                           nullptr);
-    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(reply);
-    return atom;
-}
 
 void writeMotifHints(xcb_connection_t *c, xcb_window_t window, TitleBarButtons buttons)
 {
@@ -64,15 +54,7 @@ void standAlone(xcb_connection_t *c, xcb_window_t window)
         return;
     // The window is not mapped yet: its state is still its own to write, and
     // Qt adds its own to what it finds there.
-    std::vector<xcb_atom_t> atoms;
-    if (xcb_get_property_reply_t *reply = xcb_get_property_reply(
-            c, xcb_get_property(c, 0, window, state, XCB_ATOM_ATOM, 0, 1024), nullptr)) {
-        if (reply->type == XCB_ATOM_ATOM && reply->format == 32) {
-            const auto *values = static_cast<const xcb_atom_t *>(xcb_get_property_value(reply));
-            atoms.assign(values, values + xcb_get_property_value_length(reply) / int(sizeof(xcb_atom_t)));
-        }
-        std::free(reply);
-    }
+    std::vector<xcb_atom_t> atoms = atomsOf(c, window, state);
     for (xcb_atom_t a : {skipTaskbar, skipPager})
         if (std::find(atoms.begin(), atoms.end(), a) == atoms.end())
             atoms.push_back(a);

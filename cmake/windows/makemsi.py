@@ -31,6 +31,10 @@ import tempfile
 import uuid
 from xml.sax.saxutils import quoteattr
 
+# Nothing is to be written into the source tree.
+sys.dont_write_bytecode = True
+from packagemembers import commit_time, members  # noqa: E402
+
 # Dotwren's own name space for the codes; the upgrade code stays the same for
 # every version, for ever.
 NAMESPACE = uuid.UUID("5b0f2d55-3a6e-4c1b-9a2e-6f3d2c7a8b10")
@@ -91,29 +95,29 @@ def code(*parts):
     return "{" + str(uuid.uuid5(NAMESPACE, "/".join(parts))).upper() + "}"
 
 
-def commit_time(source):
-    if os.environ.get("SOURCE_DATE_EPOCH"):
-        return int(os.environ["SOURCE_DATE_EPOCH"])
-    try:
-        out = subprocess.run(["git", "-C", source, "log", "-1", "--format=%ct"],
-                             capture_output=True, text=True, check=True).stdout
-        return int(out.strip())
-    except (OSError, subprocess.CalledProcessError, ValueError):
-        return 315532800
-
-
 def ident(kind, relative):
     # Identifiers take letters, digits, dots and underscores; a code keeps
     # them apart whatever the names hold.
     return kind + "_" + uuid.uuid5(NAMESPACE, relative).hex[:20]
 
 
-def folder_xml(folder, relative, components, depth, base, text):
+def tree_of(names):
+    """The package's members as folders, each its files and its subfolders."""
+    top = ([], {})
+    for name in names:
+        *parents, leaf = name.split("/")
+        node = top
+        for part in parents:
+            node = node[1].setdefault(part, ([], {}))
+        node[0].append(leaf)
+    return top
+
+
+def folder_xml(node, folder, relative, components, depth, base, text):
     pad = "  " * depth
     lines = []
-    entries = sorted(os.listdir(folder))
-    files = [e for e in entries if os.path.isfile(os.path.join(folder, e))]
-    subfolders = [e for e in entries if os.path.isdir(os.path.join(folder, e))]
+    files = sorted(node[0])
+    subfolders = sorted(node[1])
     if files:
         # One component for a folder's files, its first file the key.
         component = ident("c", "files:" + relative)
@@ -129,7 +133,7 @@ def folder_xml(folder, relative, components, depth, base, text):
     for name in subfolders:
         sub = relative + "/" + name
         lines.append(f'{pad}<Directory Id="{ident("d", sub)}" Name={quoteattr(text(name))}>')
-        lines.extend(folder_xml(os.path.join(folder, name), sub, components, depth + 1, base, text))
+        lines.extend(folder_xml(node[1][name], os.path.join(folder, name), sub, components, depth + 1, base, text))
         lines.append(f"{pad}</Directory>")
     return lines
 
@@ -140,13 +144,13 @@ def main():
         sys.exit(f"makemsi.py: no icon file {icon}")
     text = StandIns()
     epoch = commit_time(source)
+    names = members(folder)
     # The cabinet keeps each file's time.
-    for root, _, names in os.walk(folder):
-        for name in names:
-            os.utime(os.path.join(root, name), (epoch, epoch))
+    for name in names:
+        os.utime(os.path.join(folder, name), (epoch, epoch))
     work = tempfile.mkdtemp()
     components = []
-    files = folder_xml(os.path.abspath(folder), "", components, 5, work, text)
+    files = folder_xml(tree_of(names), os.path.abspath(folder), "", components, 5, work, text)
     icon = os.path.relpath(os.path.abspath(icon), work)
     components += ["c_userprograms", "c_shortcut"]
     refs = "\n".join(f'      <ComponentRef Id="{c}"/>' for c in components)

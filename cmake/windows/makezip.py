@@ -10,22 +10,13 @@ its mode, and no owner or other times: nothing of the machine or the hour.
 """
 
 import os
-import subprocess
 import sys
 import time
 import zipfile
 
-
-def commit_time(source):
-    if os.environ.get("SOURCE_DATE_EPOCH"):
-        return int(os.environ["SOURCE_DATE_EPOCH"])
-    try:
-        out = subprocess.run(["git", "-C", source, "log", "-1", "--format=%ct"],
-                             capture_output=True, text=True, check=True).stdout
-        return int(out.strip())
-    except (OSError, subprocess.CalledProcessError, ValueError):
-        # Not a checkout: the earliest time a zip can hold.
-        return 315532800
+# Nothing is to be written into the source tree.
+sys.dont_write_bytecode = True
+from packagemembers import EARLIEST, commit_time, members  # noqa: E402
 
 
 def main():
@@ -33,12 +24,8 @@ def main():
     folder = os.path.abspath(folder)
     top = os.path.basename(folder)
     # A zip keeps times to two seconds, from 1980 on.
-    when = time.gmtime(max(commit_time(source), 315532800))[:6]
-    names = []
-    for root, dirs, files in os.walk(folder):
-        for name in files:
-            names.append(os.path.relpath(os.path.join(root, name), folder).replace(os.sep, "/"))
-    names.sort()
+    when = time.gmtime(max(commit_time(source), EARLIEST))[:6]
+    names = members(folder)
     partial = target + ".part"
     with zipfile.ZipFile(partial, "w", zipfile.ZIP_DEFLATED, compresslevel=9) as archive:
         for name in names:

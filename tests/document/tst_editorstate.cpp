@@ -1,6 +1,6 @@
 #include "core/editorsurfaces.h"
 #include "document/editorstate.h"
-#include "formats/bitmapfile.h"
+#include "formats/bitmap.h"
 #include "support/filecommand.h"
 #include "support/filefixtures.h"
 #include "support/scriptedprompts.h"
@@ -76,8 +76,8 @@ void TestEditorState::startsAsTheLoadStepLeavesIt()
     QCOMPARE(m_state->slot(ColorSlot::Left), Black);
     QCOMPARE(m_state->slot(ColorSlot::Right), TransparentColor);
     QCOMPARE(m_state->brushSize(), BrushSize::Thin);
-    QCOMPARE(m_state->image().picMonitor.size(), QSize(32, 32));
-    QCOMPARE(cell(m_state->image(), 0, 0), TransparentColor);
+    QCOMPARE(m_state->document().picMonitor().size(), QSize(32, 32));
+    QCOMPARE(cell(m_state->document().surfaces(), 0, 0), TransparentColor);
     QVERIFY(m_state->files().FilePath().isEmpty());
 }
 
@@ -87,24 +87,24 @@ void TestEditorState::paintsWithTheSlotsAndBrushOfEachEvent()
     EditorState &s = *m_state;
     s.setSlot(ColorSlot::Left, Red);
     QVERIFY(s.paintStep(MouseButton::Left, QPointF(6, 6)));
-    QCOMPARE(cell(s.image(), 0, 0), Red);
-    QCOMPARE(cell(s.image(), 1, 0), TransparentColor);
+    QCOMPARE(cell(s.document().surfaces(), 0, 0), Red);
+    QCOMPARE(cell(s.document().surfaces(), 1, 0), TransparentColor);
 
     s.setBrushSize(BrushSize::Thick);
     s.setSlot(ColorSlot::Right, Blue);
     QVERIFY(s.paintStep(MouseButton::Left | MouseButton::Right, QPointF(30, 30)));
     for (const QPoint c : {QPoint(2, 2), QPoint(3, 2), QPoint(2, 3), QPoint(3, 3)})
-        QCOMPARE(cell(s.image(), c.x(), c.y()), Blue);
+        QCOMPARE(cell(s.document().surfaces(), c.x(), c.y()), Blue);
 
     s.setBrushSize(BrushSize::Thin);
     s.eraseSlot(MouseButton::Left);
     QVERIFY(s.paintStep(MouseButton::Left, QPointF(30, 30)));
-    QCOMPARE(cell(s.image(), 2, 2), TransparentColor);
-    QCOMPARE(cell(s.image(), 3, 3), Blue);
+    QCOMPARE(cell(s.document().surfaces(), 2, 2), TransparentColor);
+    QCOMPARE(cell(s.document().surfaces(), 3, 3), Blue);
 
     // No button held: nothing painted.
     QVERIFY(!s.paintStep(MouseButtons(), QPointF(100, 100)));
-    QCOMPARE(cell(s.image(), 8, 8), TransparentColor);
+    QCOMPARE(cell(s.document().surfaces(), 8, 8), TransparentColor);
 }
 
 void TestEditorState::watchersAreToldOfEveryWrite()
@@ -139,17 +139,17 @@ void TestEditorState::fileCommandsActOnItsImageAndLeaveTheRest()
 
     m_prompts->answer(opened);
     QCOMPARE(m_state->files().open(), FileCommands::Result::Done);
-    QCOMPARE(cell(m_state->image(), 5, 7), fromQRgb(patternPixel(5, 7)));
+    QCOMPARE(cell(m_state->document().surfaces(), 5, 7), fromQRgb(patternPixel(5, 7)));
     QVERIFY(m_state->paintStep(MouseButton::Left, QPointF(6, 6)));
     QCOMPARE(m_state->files().overwriteSave(), FileCommands::Result::Done);
-    QCOMPARE(readBytes(opened), encodeBitmap(m_state->image().picMonitor.raster()));
-    QCOMPARE(cell(m_state->image(), 1, 1), Red);
+    QCOMPARE(readBytes(opened), encodeBitmap(m_state->document().picMonitor().raster()));
+    QCOMPARE(cell(m_state->document().surfaces(), 1, 1), Red);
 
     const QString copy = dir.filePath(QStringLiteral("copy.ico"));
     m_prompts->answer(copy);
     QCOMPARE(FileCommand::saveWithName("icon").runOn(m_state->files()), FileCommands::Result::Done);
     QCOMPARE(m_state->files().newImage(), FileCommands::Result::Done);
-    QCOMPARE(cell(m_state->image(), 1, 1), TransparentColor);
+    QCOMPARE(cell(m_state->document().surfaces(), 1, 1), TransparentColor);
 
     QCOMPARE(m_state->slot(ColorSlot::Left), Red);
     QCOMPARE(m_state->slot(ColorSlot::Right), TransparentColor);

@@ -1,10 +1,10 @@
 #include "core/brush.h"
-#include "core/editorsurfaces.h"
+#include "document/document.h"
 #include "document/filecommands.h"
 #include "document/overwritechoice.h"
-#include "formats/bitmapfile.h"
+#include "formats/bitmap.h"
 #include "formats/filefilters.h"
-#include "formats/iconfile.h"
+#include "formats/icon.h"
 #include "support/filecommand.h"
 #include "support/filefixtures.h"
 #include "support/scriptedprompts.h"
@@ -50,9 +50,9 @@ QString verdict(const OverwriteChoice &choice)
 }
 
 // Paints one cell with the real brush, as a left click on the canvas would.
-void paintCell(EditorSurfaces &s, int x, int y, Color c)
+void paintCell(Document &d, int x, int y, Color c)
 {
-    QVERIFY(paintStep(s, MouseButton::Left, QPointF(12 * x + 6, 12 * y + 6), c, TransparentColor, BrushSize::Thin));
+    QVERIFY(d.paint(MouseButton::Left, QPointF(12 * x + 6, 12 * y + 6), c, TransparentColor, BrushSize::Thin));
 }
 
 struct Views
@@ -152,7 +152,7 @@ private:
     void openGood(const QString &path);
 
     QTemporaryDir *m_dir = nullptr;
-    EditorSurfaces *m_surfaces = nullptr;
+    Document *m_document = nullptr;
     ScriptedPrompts *m_prompts = nullptr;
     FileCommands *m_commands = nullptr;
 };
@@ -161,20 +161,20 @@ void TestFileCommands::init()
 {
     m_dir = new QTemporaryDir;
     QVERIFY(m_dir->isValid());
-    m_surfaces = new EditorSurfaces;
+    m_document = new Document;
     m_prompts = new ScriptedPrompts;
-    m_commands = new FileCommands(*m_surfaces, *m_prompts, ProgramFolder);
+    m_commands = new FileCommands(*m_document, *m_prompts, ProgramFolder);
 }
 
 void TestFileCommands::cleanup()
 {
     delete m_commands;
     delete m_prompts;
-    delete m_surfaces;
+    delete m_document;
     delete m_dir;
     m_commands = nullptr;
     m_prompts = nullptr;
-    m_surfaces = nullptr;
+    m_document = nullptr;
     m_dir = nullptr;
 }
 
@@ -327,13 +327,13 @@ void TestFileCommands::cancelChangesNothing()
     const QByteArray original = bitmap24(patternImage(32, 32));
     const QString opened = makeFile(QStringLiteral("opened.bmp"), original);
     openGood(opened);
-    paintCell(*m_surfaces, 3, 4, rgbColor(255, 0, 0));
-    const Views before = viewsOf(*m_surfaces);
+    paintCell(*m_document, 3, 4, rgbColor(255, 0, 0));
+    const Views before = viewsOf(m_document->surfaces());
     const QStringList listing = folderListing(m_dir->path());
 
     m_prompts->answer(std::nullopt);
     QCOMPARE(run(command), Result::Cancelled);
-    QVERIFY(viewsOf(*m_surfaces) == before);
+    QVERIFY(viewsOf(m_document->surfaces()) == before);
     QCOMPARE(m_commands->FilePath(), opened);
     QCOMPARE(folderListing(m_dir->path()), listing);
     QCOMPARE(readBytes(opened), original);
@@ -346,7 +346,7 @@ void TestFileCommands::cancelChangesNothing()
 
     // The overwrite save still goes where it went before.
     QCOMPARE(m_commands->overwriteSave(), Result::Done);
-    QCOMPARE(readBytes(opened), encodeBitmap(m_surfaces->picMonitor.raster()));
+    QCOMPARE(readBytes(opened), encodeBitmap(m_document->picMonitor().raster()));
 }
 
 void TestFileCommands::completedSaveLeavesItsPathForTheNextOpen_data()
@@ -387,7 +387,7 @@ void TestFileCommands::saveWritesItsOwnFormatWhateverTheName()
     QFETCH(QString, name);
     QFETCH(bool, icon);
 
-    paintCell(*m_surfaces, 0, 0, rgbColor(0, 128, 0));
+    paintCell(*m_document, 0, 0, rgbColor(0, 128, 0));
     // An existing file is replaced without a question.
     const QString target = makeFile(name, QByteArray(4000, 'o'));
     m_prompts->answer(target);
@@ -396,7 +396,7 @@ void TestFileCommands::saveWritesItsOwnFormatWhateverTheName()
     QCOMPARE(folderListing(m_dir->path()), QStringList{name});
 
     const QByteArray written = readBytes(target);
-    const QImage &image = m_surfaces->picMonitor.raster();
+    const QImage &image = m_document->picMonitor().raster();
     QCOMPARE(written, icon ? encodeIcon(makeIcon(image)) : encodeBitmap(image));
     QVERIFY(icon ? isIconFile(written) : isBitmapFile(written));
 }
@@ -447,7 +447,7 @@ void TestFileCommands::openPlacesThePictureAndRebuildsTheViews()
 {
     // Cells painted before the Open must all give way to the picture.
     for (int i = 0; i < 32; ++i)
-        paintCell(*m_surfaces, i, 31 - i, rgbColor(255, 255, 0));
+        paintCell(*m_document, i, 31 - i, rgbColor(255, 255, 0));
 
     IconPicture p;
     p.value = [](int x, int y) { return quint32((x + y) % 16); };
@@ -455,7 +455,7 @@ void TestFileCommands::openPlacesThePictureAndRebuildsTheViews()
     const QString path = makeFile(QStringLiteral("open.ico"), iconFile({p}));
     openGood(path);
 
-    const EditorSurfaces &s = *m_surfaces;
+    const EditorSurfaces &s = m_document->surfaces();
     QCOMPARE(s.picMonitor.size(), QSize(32, 32));
     for (int i = 0; i < 32; ++i) {
         for (int j = 0; j < 32; ++j) {
@@ -515,8 +515,8 @@ void TestFileCommands::openKeepsTheSizeOfTheFile()
     const QImage picture = patternImage(100, 80);
     const QString path = makeFile(QStringLiteral("wide.bmp"), bitmap24(picture));
     openGood(path);
-    QCOMPARE(m_surfaces->picMonitor.size(), QSize(100, 80));
-    QCOMPARE(m_surfaces->picMonitor.raster(), picture);
+    QCOMPARE(m_document->picMonitor().size(), QSize(100, 80));
+    QCOMPARE(m_document->picMonitor().raster(), picture);
 
     const QString copy = m_dir->filePath(QStringLiteral("copy.bmp"));
     m_prompts->answer(copy);
@@ -529,11 +529,11 @@ void TestFileCommands::newAfterOpenKeepsSizeAndPath()
     const QString path = makeFile(QStringLiteral("small.ico"),
                                   iconFile({IconPicture{16, 16, 4, [](int, int) { return 12u; }}}));
     openGood(path);
-    QCOMPARE(m_surfaces->picMonitor.size(), QSize(16, 16));
-    paintCell(*m_surfaces, 20, 20, rgbColor(0, 0, 255));
+    QCOMPARE(m_document->picMonitor().size(), QSize(16, 16));
+    paintCell(*m_document, 20, 20, rgbColor(0, 0, 255));
 
     QCOMPARE(m_commands->newImage(), Result::Done);
-    const EditorSurfaces &s = *m_surfaces;
+    const EditorSurfaces &s = m_document->surfaces();
     QCOMPARE(s.picMonitor.size(), QSize(16, 16));
     QCOMPARE(s.PicMon_L.size(), QSize(65, 65));
     QCOMPARE(s.PicEdit.size(), QSize(384, 384));
@@ -606,11 +606,11 @@ void TestFileCommands::overwriteSaveChoosesByTheFileName()
 
     const QString path = makeFile(name, original);
     openGood(path);
-    paintCell(*m_surfaces, 3, 4, rgbColor(255, 0, 0));
+    paintCell(*m_document, 3, 4, rgbColor(255, 0, 0));
 
     const Result result = m_commands->overwriteSave();
     const QByteArray written = readBytes(path);
-    const QImage &image = m_surfaces->picMonitor.raster();
+    const QImage &image = m_document->picMonitor().raster();
     if (format == QLatin1String("icon") || format == QLatin1String("bitmap")) {
         QCOMPARE(result, Result::Done);
         QCOMPARE(written, format == QLatin1String("icon") ? encodeIcon(makeIcon(image)) : encodeBitmap(image));
@@ -663,8 +663,8 @@ void TestFileCommands::failedOpenChangesNothing()
 
     const QString good = makeFile(QStringLiteral("good.bmp"), bitmap24(patternImage(32, 32)));
     openGood(good);
-    paintCell(*m_surfaces, 7, 7, rgbColor(255, 0, 255));
-    const Views before = viewsOf(*m_surfaces);
+    paintCell(*m_document, 7, 7, rgbColor(255, 0, 255));
+    const Views before = viewsOf(m_document->surfaces());
 
     const QString bad = m_dir->filePath(name);
     if (bytes == "/")
@@ -683,12 +683,12 @@ void TestFileCommands::failedOpenChangesNothing()
     QVERIFY2(m.text.contains(QStringLiteral("開けませんでした")), qPrintable(m.text));
     QVERIFY2(m.text.contains(QDir::toNativeSeparators(bad)), qPrintable(m.text));
     QCOMPARE(m.icon, MessageIcon::Warning);
-    QVERIFY(viewsOf(*m_surfaces) == before);
+    QVERIFY(viewsOf(m_document->surfaces()) == before);
     QCOMPARE(m_commands->FilePath(), good);
 
     // Ctrl+S still writes the opened file, never the one that failed.
     QCOMPARE(m_commands->overwriteSave(), Result::Done);
-    QCOMPARE(readBytes(good), encodeBitmap(m_surfaces->picMonitor.raster()));
+    QCOMPARE(readBytes(good), encodeBitmap(m_document->picMonitor().raster()));
     if (!bytes.isNull() && bytes != "/" && bytes != "|")
         QCOMPARE(readBytes(bad), bytes);
     else if (bytes.isNull())
@@ -738,8 +738,8 @@ void TestFileCommands::failedSaveIsReported()
     QString target = makeFile(QStringLiteral("place/") + name, original);
     if (command == Overwrite)
         openGood(target);
-    paintCell(*m_surfaces, 1, 1, rgbColor(0, 0, 255));
-    const Views before = viewsOf(*m_surfaces);
+    paintCell(*m_document, 1, 1, rgbColor(0, 0, 255));
+    const Views before = viewsOf(m_document->surfaces());
 
     if (breakage == QLatin1String("missing folder")) {
         QVERIFY(QDir(folder).removeRecursively());
@@ -770,7 +770,7 @@ void TestFileCommands::failedSaveIsReported()
     QVERIFY2(m.text.contains(QStringLiteral("理由: ")), qPrintable(m.text));
     QCOMPARE(m.icon, MessageIcon::Critical);
 
-    QVERIFY(viewsOf(*m_surfaces) == before);
+    QVERIFY(viewsOf(m_document->surfaces()) == before);
     QCOMPARE(folderListing(m_dir->path()), listing);
     QCOMPARE(folderListing(folder), placeListing); // no temporary file left behind
 #ifndef _WIN32
@@ -798,9 +798,9 @@ void TestFileCommands::readOnlyPlaces()
     }
 
     // The file is writable though its folder is not: written in place.
-    paintCell(*m_surfaces, 2, 2, rgbColor(255, 0, 0));
+    paintCell(*m_document, 2, 2, rgbColor(255, 0, 0));
     QCOMPARE(m_commands->overwriteSave(), Result::Done);
-    QCOMPARE(readBytes(opened), encodeBitmap(m_surfaces->picMonitor.raster()));
+    QCOMPARE(readBytes(opened), encodeBitmap(m_document->picMonitor().raster()));
 
     // A new file cannot be made there.
     const QString fresh = QDir(folder).filePath(QStringLiteral("new.ico"));

@@ -3,8 +3,8 @@
 // cannot hide. Exits 77 (skipped) when that Python or PIL is missing.
 
 #include "core/surface.h"
-#include "formats/bitmapfile.h"
-#include "formats/iconfile.h"
+#include "formats/bitmap.h"
+#include "formats/icon.h"
 #include "support/filefixtures.h"
 
 #include <QCoreApplication>
@@ -38,7 +38,7 @@ QByteArray rgbaOf(const QImage &image)
 
 QImage expectedIcon(const QImage &image)
 {
-    const IconImage icon = makeIcon(image);
+    const IndexedIcon icon = makeIcon(image);
     QImage out(32, 32, QImage::Format_ARGB32);
     for (int y = 0; y < 32; ++y)
         for (int x = 0; x < 32; ++x)
@@ -73,7 +73,7 @@ bool writeSample(QTextStream &manifest, const QDir &dir, const QString &name, co
     } else {
         Surface surface(source.size(), TransparentColor, Surface::Sizing::AutoSize);
         surface.placePicture(source);
-        outcome = WriteBitmapFile(surface, path);
+        outcome = WriteBitmapFile(surface.raster(), path);
         expected = source.convertToFormat(QImage::Format_ARGB32);
     }
     if (!outcome) {

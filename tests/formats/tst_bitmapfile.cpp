@@ -1,5 +1,5 @@
 #include "core/surface.h"
-#include "formats/bitmapfile.h"
+#include "formats/bitmap.h"
 #include "support/filefixtures.h"
 
 #include <QImageReader>
@@ -154,7 +154,7 @@ void TestBitmapFile::writesTheSurfaceRaster()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("image.bmp"));
-    const WriteOutcome outcome = WriteBitmapFile(picMonitor, path);
+    const WriteOutcome outcome = WriteBitmapFile(picMonitor.raster(), path);
     QVERIFY2(outcome.written, qPrintable(outcome.reason));
     QVERIFY(outcome.reason.isEmpty());
 
@@ -174,7 +174,7 @@ void TestBitmapFile::replacesALargerFile()
     const QString path = dir.filePath(QStringLiteral("old.bmp"));
     QVERIFY(writeBytes(path, QByteArray(10000, 'x')));
     Surface picMonitor(QSize(32, 32), TransparentColor, Surface::Sizing::AutoSize);
-    QVERIFY(WriteBitmapFile(picMonitor, path).written);
+    QVERIFY(WriteBitmapFile(picMonitor.raster(), path).written);
     QCOMPARE(readBytes(path), encodeBitmap(picMonitor.raster()));
 }
 

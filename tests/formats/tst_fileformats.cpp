@@ -4,10 +4,14 @@
 #include "formats/fileformats.h"
 #include "formats/pictureloader.h"
 
+#include <QBuffer>
+#include <QFile>
 #include <QImageReader>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
 
 using namespace dotwren;
 
@@ -31,28 +35,50 @@ class TestFileFormats : public QObject
 {
     Q_OBJECT
 private slots:
-    void listsAsTheUserSeesThem();
+    void openListAsTheUserSeesIt();
+    void savesAsTheUserSeesThem_data();
+    void savesAsTheUserSeesThem();
     void rowsAreDistinct();
+    void readsAreQtReaders();
     void everyWriterRoundTrips_data();
     void everyWriterRoundTrips();
     void everyExtensionGivesItsRowsOverwriteRule_data();
     void everyExtensionGivesItsRowsOverwriteRule();
 };
 
-void TestFileFormats::listsAsTheUserSeesThem()
+void TestFileFormats::openListAsTheUserSeesIt()
 {
     QCOMPARE(openFilterList(), QStringLiteral("アイコン(*.ico)|*.ico|ビットマップ(*.bmp)|*.bmp|すべて(*.*)|*.*"));
-    QStringList saveLists, captions;
-    for (const FileFormat &format : fileFormats()) {
-        if (format.saveCaption.isEmpty())
-            continue;
-        saveLists << saveFilterList(format);
-        captions << format.saveCaption;
-    }
-    QCOMPARE(saveLists,
-             (QStringList{QStringLiteral("アイコン(*.ico)|*.ico|すべて(*.*)|*.*"),
-                          QStringLiteral("ビットマップ(*.bmp)|*.bmp|すべて(*.*)|*.*")}));
-    QCOMPARE(captions, (QStringList{QStringLiteral("アイコンで保存"), QStringLiteral("ビットマップで保存")}));
+}
+
+void TestFileFormats::savesAsTheUserSeesThem_data()
+{
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QString>("filters");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("entryName");
+    QTest::newRow("icon") << "icon"
+                          << "アイコン(*.ico)|*.ico|すべて(*.*)|*.*"
+                          << "アイコンで保存"
+                          << "mnufileSaveIco";
+    QTest::newRow("bitmap") << "bitmap"
+                            << "ビットマップ(*.bmp)|*.bmp|すべて(*.*)|*.*"
+                            << "ビットマップで保存"
+                            << "mnuFileSaveBmp";
+}
+
+void TestFileFormats::savesAsTheUserSeesThem()
+{
+    QFETCH(QString, id);
+    QFETCH(QString, filters);
+    QFETCH(QString, caption);
+    QFETCH(QString, entryName);
+    const auto row = std::find_if(fileFormats().begin(), fileFormats().end(),
+                                  [&](const FileFormat &format) { return format.id == id; });
+    QVERIFY(row != fileFormats().end());
+    QCOMPARE(saveFilterList(*row), filters);
+    QCOMPARE(row->saveCaption, caption);
+    QCOMPARE(row->saveEntryName, entryName);
 }
 
 // What the table says once must not be said twice: an extension of two
@@ -60,6 +86,7 @@ void TestFileFormats::listsAsTheUserSeesThem()
 void TestFileFormats::rowsAreDistinct()
 {
     QSet<QString> ids, extensions, entries;
+    QSet<QByteArray> reads;
     for (const FileFormat &format : fileFormats()) {
         QVERIFY2(!ids.contains(format.id), qPrintable(format.id));
         ids << format.id;
@@ -78,20 +105,44 @@ void TestFileFormats::rowsAreDistinct()
             entries << format.saveEntryName;
         }
         QVERIFY2(!format.overwrite || format.write, qPrintable(format.id));
+        // Each Qt reader's files go to one decoder, which the loader finds.
+        QVERIFY2(format.reads.isEmpty() == !format.decode, qPrintable(format.id));
+        QVERIFY2(!format.signature || format.decode, qPrintable(format.id));
+        QVERIFY2(!format.wantsQtReader || format.decode, qPrintable(format.id));
+        for (const QByteArray &name : format.reads) {
+            QVERIFY2(!reads.contains(name), name.constData());
+            QCOMPARE(name, name.toLower());
+            reads << name;
+            QCOMPARE(formatReading(name), &format);
+        }
+    }
+    QCOMPARE(formatReading("no-such-reader"), nullptr);
+}
+
+// A name Qt does not know would leave the row's files to Qt's reader under
+// another name, or to none.
+void TestFileFormats::readsAreQtReaders()
+{
+    for (const FileFormat &format : fileFormats()) {
+        for (const QByteArray &name : format.reads) {
+            QBuffer notAPicture;
+            notAPicture.setData("x");
+            QVERIFY(notAPicture.open(QIODevice::ReadOnly));
+            QImageReader reader(&notAPicture, name);
+            reader.setAutoDetectImageFormat(false);
+            QVERIFY(reader.read().isNull());
+            // A reader of that name tried, and found no picture.
+            QVERIFY2(reader.error() == QImageReader::InvalidDataError, name.constData());
+        }
     }
 }
 
 void TestFileFormats::everyWriterRoundTrips_data()
 {
     QTest::addColumn<int>("row");
-    int written = 0;
-    for (int i = 0; i < int(fileFormats().size()); ++i) {
-        if (fileFormats()[size_t(i)].write) {
+    for (int i = 0; i < int(fileFormats().size()); ++i)
+        if (fileFormats()[size_t(i)].write)
             QTest::newRow(qPrintable(fileFormats()[size_t(i)].id)) << i;
-            ++written;
-        }
-    }
-    QCOMPARE(written, 2);
 }
 
 void TestFileFormats::everyWriterRoundTrips()
@@ -104,14 +155,19 @@ void TestFileFormats::everyWriterRoundTrips()
     const QImage picture = standardColourPicture();
     QVERIFY(image.placePicture(picture));
     const QString path = dir.filePath(QStringLiteral("picture.") + format.extensions.first());
-    QVERIFY(format.write(image, path));
+    QVERIFY(format.write(image.raster(), path));
     // A file of this format, by what it holds, not by its name.
     QImageReader reader(path);
     reader.setDecideFormatFromContent(true);
     QCOMPARE(QString::fromLatin1(reader.format()), format.extensions.first());
+    // And so by its own signature, where the row has one.
+    QFile written(path);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    if (format.signature)
+        QVERIFY(format.reads.contains(format.signature(written.read(64))));
     const LoadedPicture loaded = loadPicture(path);
     QVERIFY2(loaded, qPrintable(loaded.reason));
-    QCOMPARE(loaded.picture, picture);
+    QCOMPARE(loaded.image, picture);
 }
 
 void TestFileFormats::everyExtensionGivesItsRowsOverwriteRule_data()

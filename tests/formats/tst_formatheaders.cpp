@@ -1,9 +1,9 @@
 // The header parsers of the loader, on bytes: what each reads from a file
 // before anything is decoded.
 
-#include "formats/bitmapformat.h"
-#include "formats/iconformat.h"
-#include "formats/jpegformat.h"
+#include "formats/bitmap.h"
+#include "formats/icon.h"
+#include "formats/jpeg.h"
 #include "storage/loadreasons.h"
 #include "support/filefixtures.h"
 

@@ -1,4 +1,4 @@
-#include "formats/iconfile.h"
+#include "formats/icon.h"
 #include "formats/pictureloader.h"
 #include "support/filefixtures.h"
 
@@ -93,6 +93,7 @@ private slots:
     void otherImageSizes();
     void earlierCallsLeaveNoTrace();
     void qtReadsWhatWeWrite();
+    void ourReaderTakesEveryIndexBack();
     void writesExactly766Bytes();
 };
 
@@ -228,7 +229,7 @@ void TestIconFile::otherImageSizes()
             for (int x = 0; x < size.width(); ++x)
                 image.setPixel(x, y, toQRgb(StandardColors[std::size_t((x + y) % 7 + 8)]));
     }
-    const IconImage icon = makeIcon(image);
+    const IndexedIcon icon = makeIcon(image);
     for (int y = 0; y < 32; ++y) {
         for (int x = 0; x < 32; ++x) {
             const bool inside = x < size.width() && y < size.height();
@@ -283,7 +284,44 @@ void TestIconFile::qtReadsWhatWeWrite()
     expected.setPixel(20, 3, toQRgb(TransparentColor));
     const LoadedPicture loaded = loadPicture(path);
     QVERIFY2(loaded, qPrintable(loaded.reason));
-    QCOMPARE(loaded.picture, expected);
+    QCOMPARE(loaded.image, expected);
+}
+
+// The writer's directory, colours and mask as the icon reader takes them
+// apart, without Qt: every index in every position, and the mask apart from
+// light grey, which is opaque.
+void TestIconFile::ourReaderTakesEveryIndexBack()
+{
+    IndexedIcon icon;
+    for (int y = 0; y < IndexedIcon::Size; ++y) {
+        for (int x = 0; x < IndexedIcon::Size; ++x) {
+            const std::size_t at = std::size_t(y * IndexedIcon::Size + x);
+            icon.colorIndex[at] = quint8((x + 3 * y) % 16);
+            icon.transparent[at] = (x * 7 + y) % 5 == 0;
+        }
+    }
+    const QByteArray bytes = encodeIcon(icon);
+    const ByteArraySource source(bytes);
+    QString reason;
+    const std::optional<IconDirectory> directory = loadIconDirectory(source, reason);
+    QVERIFY2(directory, qPrintable(reason));
+    const QList<IconEntry> entries = describeIconEntries(*directory, source, reason);
+    QCOMPARE(entries.size(), 1);
+    QCOMPARE(entries[0].bitCount, 4);
+    const LoadedPicture read = decodeIconEntry(source, entries[0]);
+    QVERIFY2(read, qPrintable(read.reason));
+    QCOMPARE(read.image.size(), QSize(32, 32));
+    for (int y = 0; y < 32; ++y) {
+        for (int x = 0; x < 32; ++x) {
+            const QRgb p = read.image.pixel(x, y);
+            if (icon.isTransparent(x, y)) {
+                QCOMPARE(qAlpha(p), 0);
+            } else {
+                QCOMPARE(qAlpha(p), 255);
+                QCOMPARE(fromQRgb(p), StandardColors[std::size_t(icon.indexAt(x, y))]);
+            }
+        }
+    }
 }
 
 void TestIconFile::writesExactly766Bytes()

@@ -1,4 +1,5 @@
-#include "formats/iconfile.h"
+#include "formats/fileformats.h"
+#include "formats/icon.h"
 #include "formats/pictureloader.h"
 #include "support/filefixtures.h"
 #include "support/heapscribble.h"
@@ -58,9 +59,24 @@ LoadedPicture loadTwice(const QString &path)
     heap::scribble(0xAA);
     const LoadedPicture second = loadPicture(path);
     heap::stopScribbling();
-    if (first.picture != second.picture || first.reason != second.reason)
+    if (first.image != second.image || first.reason != second.reason)
         qWarning("two reads of %s differ", qPrintable(path));
-    return first.picture == second.picture && first.reason == second.reason ? first : LoadedPicture{};
+    return first.image == second.image && first.reason == second.reason ? first : LoadedPicture{};
+}
+
+// Every name a file of some format goes by: the extensions of each row and the
+// names of the Qt readers it decodes, none, and a name that ends in ".".
+QStringList everyFormatsSuffix()
+{
+    QStringList suffixes{QString()};
+    for (const FileFormat &format : fileFormats()) {
+        for (const QString &extension : format.extensions)
+            suffixes << QLatin1Char('.') + extension;
+        for (const QByteArray &name : format.reads)
+            suffixes << QLatin1Char('.') + QString::fromLatin1(name);
+    }
+    suffixes.removeDuplicates();
+    return suffixes;
 }
 
 QImage imageOf(int w, int h, const std::function<QRgb(int, int)> &pixel)
@@ -318,8 +334,6 @@ private slots:
     void cutFilesShowOnlyWhatTheyHold();
     void gifFirstFrameOnItsScreen_data();
     void gifFirstFrameOnItsScreen();
-    void contentNotNameChoosesTheDecoder_data();
-    void contentNotNameChoosesTheDecoder();
     void jpegScanLimit_data();
     void jpegScanLimit();
     void tellsBeforeALongDecode_data();
@@ -420,6 +434,33 @@ void TestPictureLoader::readsPictures_data()
     }
     QTest::newRow("PNG 700x500, longer than the first read")
         << encoded(patternImage(700, 500), "png") << "long.png" << patternImage(700, 500);
+
+    // The content, never the name, picks the decoder.
+    // A small first frame with colours of its own: Qt's GIF reader fills the
+    // rest of the screen from memory the file never held.
+    const QRect r(4, 3, 8, 6);
+    const QList<QRgb> own = {qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255), qRgb(255, 0, 255)};
+    const auto stripes = [](int x, int y) { return (x + 2 * y) % 4; };
+    const QByteArray gif = gifOf({16, 12}, {qRgb(255, 255, 0)}, {{r, own, stripes}});
+    const QImage gifPicture = imageOf(
+        16, 12, [&](int x, int y) { return r.contains(x, y) ? own[stripes(x - r.x(), y - r.y())] : Grey; });
+    const QByteArray jpeg = encoded(patternImage(24, 16), "jpeg");
+    const struct
+    {
+        const char *kind;
+        QByteArray bytes;
+        QImage expected;
+    } contents[] = {
+        {"GIF", gif, gifPicture},
+        {"bitmap", bitmap24(patternImage(9, 7)), patternImage(9, 7)},
+        {"icon", iconFile({filledIcon(32, 4, 9)}), filledImage(32, 32, rgbColor(0, 0, 255))},
+        {"JPEG", jpeg, QImage::fromData(jpeg, "jpeg").convertToFormat(QImage::Format_RGB32)},
+        {"PNG", encoded(patternImage(5, 4), "png"), patternImage(5, 4)},
+    };
+    for (const auto &content : contents)
+        for (const QString &suffix : everyFormatsSuffix())
+            QTest::addRow("%s named \"picture%s\"", content.kind, qPrintable(suffix))
+                << content.bytes << QStringLiteral("picture") + suffix << content.expected;
 }
 
 void TestPictureLoader::readsPictures()
@@ -433,9 +474,12 @@ void TestPictureLoader::readsPictures()
     const LoadedPicture loaded = loadTwice(path);
     QVERIFY2(loaded, qPrintable(loaded.reason));
     QVERIFY(loaded.reason.isEmpty());
-    QCOMPARE(loaded.picture.format(), QImage::Format_RGB32);
-    QCOMPARE(loaded.picture.size(), expected.size());
-    QCOMPARE(loaded.picture, expected.convertToFormat(QImage::Format_RGB32));
+    QCOMPARE(loaded.image.format(), QImage::Format_RGB32);
+    QVERIFY(loaded.opaque);
+    QCOMPARE(loaded.image.size(), expected.size());
+    QCOMPARE(loaded.image, expected.convertToFormat(QImage::Format_RGB32));
+    // Rows of other content reuse the name.
+    QFile::remove(path);
 }
 
 void TestPictureLoader::picturesAsQtReadsThem_data()
@@ -502,7 +546,7 @@ void TestPictureLoader::picturesAsQtReadsThem()
     const QByteArray format = suffix == QLatin1String("jpg") ? QByteArray("jpeg") : suffix.toLatin1();
     const QImage expected = asLoadedFromQt(bytes, format);
     QVERIFY(!expected.isNull());
-    QCOMPARE(loaded.picture, expected);
+    QCOMPARE(loaded.image, expected);
 }
 
 void TestPictureLoader::choosesAnIconImage_data()
@@ -553,9 +597,9 @@ void TestPictureLoader::choosesAnIconImage()
     QVERIFY(writeBytes(path, bytes));
     const LoadedPicture loaded = loadTwice(path);
     QVERIFY2(loaded, qPrintable(loaded.reason));
-    QCOMPARE(loaded.picture.size(), size);
-    QCOMPARE(loaded.picture.pixel(0, 0), colour | 0xFF000000u);
-    QCOMPARE(loaded.picture.pixel(size.width() - 1, size.height() - 1), colour | 0xFF000000u);
+    QCOMPARE(loaded.image.size(), size);
+    QCOMPARE(loaded.image.pixel(0, 0), colour | 0xFF000000u);
+    QCOMPARE(loaded.image.pixel(size.width() - 1, size.height() - 1), colour | 0xFF000000u);
 }
 
 void TestPictureLoader::refusesBadInput_data()
@@ -719,7 +763,7 @@ void TestPictureLoader::refusesBadInput()
     }
     const LoadedPicture loaded = loadTwice(path);
     QVERIFY(!loaded);
-    QVERIFY(loaded.picture.isNull());
+    QVERIFY(loaded.image.isNull());
     QVERIFY2(loaded.reason.contains(reason), qPrintable(loaded.reason));
 }
 
@@ -850,7 +894,7 @@ void TestPictureLoader::damagedFilesShowOnlyWhatTheyHold()
     QVERIFY(writeBytes(path, bytes));
     const LoadedPicture loaded = loadTwice(path);
     QVERIFY2(loaded, qPrintable(loaded.reason));
-    QCOMPARE(loaded.picture, expected);
+    QCOMPARE(loaded.image, expected);
 }
 
 void TestPictureLoader::cutGifShowsOnlyWhatItHolds_data()
@@ -878,12 +922,12 @@ void TestPictureLoader::cutGifShowsOnlyWhatItHolds()
     QVERIFY(writeBytes(path, whole.left(whole.size() / 2)));
     const LoadedPicture loaded = loadTwice(path);
     QVERIFY2(loaded, qPrintable(loaded.reason));
-    QCOMPARE(loaded.picture.size(), QSize(16, 16));
-    QCOMPARE(loaded.picture.pixel(0, lastRowHeld), colours[index(0, lastRowHeld)]);
-    QCOMPARE(loaded.picture.pixel(15, rowLost), Grey);
+    QCOMPARE(loaded.image.size(), QSize(16, 16));
+    QCOMPARE(loaded.image.pixel(0, lastRowHeld), colours[index(0, lastRowHeld)]);
+    QCOMPARE(loaded.image.pixel(15, rowLost), Grey);
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 16; ++x) {
-            const QRgb p = loaded.picture.pixel(x, y);
+            const QRgb p = loaded.image.pixel(x, y);
             QVERIFY2(p == colours[index(x, y)] || p == Grey, qPrintable(QStringLiteral("(%1, %2)").arg(x).arg(y)));
         }
 }
@@ -943,13 +987,13 @@ void TestPictureLoader::cutFilesShowOnlyWhatTheyHold()
     const LoadedPicture second = loadPicture(path);
     heap::stopScribbling();
     QCOMPARE(second.reason, first.reason);
-    QCOMPARE(second.picture, first.picture);
+    QCOMPARE(second.image, first.image);
     if (!first || complete.isNull())
         return;
-    QCOMPARE(first.picture.size(), complete.size());
+    QCOMPARE(first.image.size(), complete.size());
     for (int y = 0; y < complete.height(); ++y)
         for (int x = 0; x < complete.width(); ++x) {
-            const QRgb p = first.picture.pixel(x, y);
+            const QRgb p = first.image.pixel(x, y);
             QVERIFY2(p == Grey || p == complete.pixel(x, y), qPrintable(QStringLiteral("(%1, %2)").arg(x).arg(y)));
         }
 }
@@ -1016,53 +1060,7 @@ void TestPictureLoader::gifFirstFrameOnItsScreen()
     QVERIFY(writeBytes(path, bytes));
     const LoadedPicture loaded = loadTwice(path);
     QVERIFY2(loaded, qPrintable(loaded.reason));
-    QCOMPARE(loaded.picture, expected);
-}
-
-void TestPictureLoader::contentNotNameChoosesTheDecoder_data()
-{
-    QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QImage>("expected");
-
-    // A small first frame with colours of its own: Qt's GIF reader fills the
-    // rest of the screen from memory the file never held.
-    const QRect r(4, 3, 8, 6);
-    const QList<QRgb> own = {qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255), qRgb(255, 0, 255)};
-    const auto stripes = [](int x, int y) { return (x + 2 * y) % 4; };
-    const QByteArray gif = gifOf({16, 12}, {qRgb(255, 255, 0)}, {{r, own, stripes}});
-    const QImage gifPicture = imageOf(
-        16, 12, [&](int x, int y) { return r.contains(x, y) ? own[stripes(x - r.x(), y - r.y())] : Grey; });
-    const QByteArray jpeg = encoded(patternImage(24, 16), "jpeg");
-    const struct
-    {
-        const char *kind;
-        QByteArray bytes;
-        QImage expected;
-    } contents[] = {
-        {"GIF", gif, gifPicture},
-        {"bitmap", bitmap24(patternImage(9, 7)), patternImage(9, 7)},
-        {"icon", iconFile({filledIcon(32, 4, 9)}), filledImage(32, 32, rgbColor(0, 0, 255))},
-        {"JPEG", jpeg, QImage::fromData(jpeg, "jpeg").convertToFormat(QImage::Format_RGB32)},
-        {"PNG", encoded(patternImage(5, 4), "png"), patternImage(5, 4)},
-    };
-    for (const auto &content : contents)
-        for (const char *suffix : {"", ".gif", ".png", ".jpg", ".jpeg", ".bmp", ".dib", ".ico", ".cur", "."})
-            QTest::addRow("%s named \"picture%s\"", content.kind, suffix)
-                << content.bytes << QStringLiteral("picture") + QLatin1String(suffix) << content.expected;
-}
-
-void TestPictureLoader::contentNotNameChoosesTheDecoder()
-{
-    QFETCH(QByteArray, bytes);
-    QFETCH(QString, name);
-    QFETCH(QImage, expected);
-    const QString path = m_dir.filePath(name);
-    QVERIFY(writeBytes(path, bytes));
-    const LoadedPicture loaded = loadTwice(path);
-    QVERIFY2(loaded, qPrintable(loaded.reason));
-    QCOMPARE(loaded.picture, expected.convertToFormat(QImage::Format_RGB32));
-    QFile::remove(path);
+    QCOMPARE(loaded.image, expected);
 }
 
 void TestPictureLoader::jpegScanLimit_data()
@@ -1097,7 +1095,7 @@ void TestPictureLoader::jpegScanLimit()
     const LoadedPicture loaded = loadPicture(path);
     QCOMPARE(bool(loaded), opens);
     if (opens)
-        QCOMPARE(loaded.picture.size(), QSize(64, 64));
+        QCOMPARE(loaded.image.size(), QSize(64, 64));
     else // the message counts every scan, not only those read before the refusal
         QVERIFY2(loaded.reason.contains(QStringLiteral("スキャンが多すぎて"))
                      && loaded.reason.contains(QStringLiteral("（%1 個）").arg(scans)),

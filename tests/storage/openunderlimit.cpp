@@ -12,7 +12,7 @@
 //
 // A crash or a hang is for the caller to see.
 
-#include "core/editorsurfaces.h"
+#include "document/document.h"
 #include "document/filecommands.h"
 #include "formats/pictureloader.h"
 #include "storage/outofmemory.h"
@@ -64,17 +64,16 @@ int main(int argc, char **argv)
     const QString small = QFile::decodeName(argv[3]);
     const QString picture = QFile::decodeName(argv[4]);
 
-    EditorSurfaces surfaces;
+    Document document;
     ScriptedPrompts prompts;
-    FileCommands commands(surfaces, prompts, QFileInfo(picture).path());
+    FileCommands commands(document, prompts, QFileInfo(picture).path());
     prompts.answer(small);
     if (commands.open() != FileCommands::Result::Done)
         return say("broken: the small picture did not open");
-    surfaces.picMonitor.setPixel(1, 1, rgbColor(255, 0, 0));
-    surfaces.PicEdit.fillBox(cellRects(1, 1).canvasSquare, rgbColor(255, 0, 0));
-    const QImage image = surfaces.picMonitor.raster().copy();
-    const QImage canvas = surfaces.PicEdit.raster().copy();
-    const QImage preview = surfaces.PicMon_L.raster().copy();
+    document.paint(MouseButton::Left, QPointF(12 + 6, 12 + 6), rgbColor(255, 0, 0), TransparentColor, BrushSize::Thin);
+    const QImage image = document.picMonitor().raster().copy();
+    const QImage canvas = document.PicEdit().raster().copy();
+    const QImage preview = document.PicMon_L().raster().copy();
     const QString filePath = commands.FilePath();
 
     const int resource = memory ? RLIMIT_AS : RLIMIT_NPROC;
@@ -91,22 +90,22 @@ int main(int argc, char **argv)
     if (prompts.busy)
         return say("broken: the wait pointer stayed on");
     if (result == FileCommands::Result::Done) {
-        const QImage &shown = surfaces.picMonitor.raster();
+        const QImage &shown = document.picMonitor().raster();
         if (commands.FilePath() != picture || prompts.messages.size() != 0)
             return say("broken: opened, but FilePath or the messages are wrong");
         const LoadedPicture again = loadPicture(picture);
-        if (!again || shown != again.picture)
+        if (!again || shown != again.image)
             return say("broken: the image is not the picture");
-        if (surfaces.PicEdit.readPixel(1, 1) != surfaces.picMonitor.readPixel(0, 0)
-            || surfaces.PicMon_L.readPixel(0, 0) != surfaces.picMonitor.readPixel(0, 0))
+        if (document.PicEdit().readPixel(1, 1) != document.picMonitor().readPixel(0, 0)
+            || document.PicMon_L().readPixel(0, 0) != document.picMonitor().readPixel(0, 0))
             return say("broken: the views were not rebuilt");
         std::printf("opened %d %d\n", shown.width(), shown.height());
         return 0;
     }
     if (result != FileCommands::Result::Failed || prompts.messages.size() != 1)
         return say("broken: a failure was not reported once");
-    if (surfaces.picMonitor.raster() != image || surfaces.PicEdit.raster() != canvas
-        || surfaces.PicMon_L.raster() != preview || commands.FilePath() != filePath)
+    if (document.picMonitor().raster() != image || document.PicEdit().raster() != canvas
+        || document.PicMon_L().raster() != preview || commands.FilePath() != filePath)
         return say("broken: refused, but the image, a view or FilePath changed");
     const QString text = prompts.messages.first().text;
     if (text.contains(outOfMemoryReason()))

@@ -45,27 +45,6 @@ bool writeFile(const QString &path, const QByteArray &head, qint64 rows, const s
     return true;
 }
 
-QByteArray bitmapHeaders(int w, int h, int bitCount, quint32 compression, quint32 pixelBytes)
-{
-    const int colours = bitCount <= 8 ? 1 << bitCount : 0;
-    QByteArray out("BM");
-    put32(out, quint32(54 + 4 * colours) + pixelBytes);
-    put32(out, 0);
-    put32(out, quint32(54 + 4 * colours));
-    put32(out, 40);
-    put32(out, quint32(w));
-    put32(out, quint32(h));
-    put16(out, 1);
-    put16(out, quint16(bitCount));
-    put32(out, compression);
-    put32(out, pixelBytes);
-    for (int i = 0; i < 4; ++i)
-        put32(out, 0);
-    for (int i = 0; i < colours; ++i)
-        out.append(char(i)).append(char(255 - i)).append(char(i * 7)).append('\0');
-    return out;
-}
-
 QImage gradient(int w, int h)
 {
     QImage image(w, h, QImage::Format_RGB32);

@@ -8,14 +8,15 @@
 // device row needs root to make a device node. Rows that cannot run here skip.
 
 #include "core/brush.h"
-#include "core/editorsurfaces.h"
+#include "document/document.h"
 #include "document/filecommands.h"
-#include "formats/bitmapfile.h"
-#include "formats/iconfile.h"
+#include "formats/bitmap.h"
+#include "formats/icon.h"
 #include "storage/savefile.h"
 #include "support/childprocess.h"
 #include "support/filecommand.h"
 #include "support/filefixtures.h"
+#include "support/leftovers.h"
 #include "support/savecase.h"
 #include "support/scriptedprompts.h"
 
@@ -42,6 +43,7 @@
 #include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
+#include <utility>
 
 using namespace dotwren;
 using namespace fixtures;
@@ -393,6 +395,56 @@ bool giveExtra(Extra extra, const QString &folder, const QString &file)
     return ok;
 }
 
+/// The old file of an attribute row: an icon in a folder of its own, on the
+/// work disk or a tmpfs, with the permission bits and the access list or
+/// attributes the row gives it.
+class AttributedFile
+{
+public:
+    /// Sets `skip` where the row cannot run here; a failed check fails it.
+    void make(bool tmpfs, Extra extra, mode_t mode, QString &skip)
+    {
+        if (!hasAttributeTools()) {
+            skip = QStringLiteral("Needs setfacl, getfacl, setfattr and getfattr (Debian's acl and attr).");
+            return;
+        }
+        QVERIFY(m_scratch.isValid());
+        if (tmpfs) {
+            m_disk = std::make_unique<SmallDisk>();
+            if (!m_disk->isValid()) {
+                skip = QStringLiteral("No tmpfs: needs root, or DOTWREN_SMALL_DISK.");
+                return;
+            }
+        }
+        folder = (m_disk ? m_disk->path() : m_scratch.path()) + QStringLiteral("/place");
+        QVERIFY(QDir().mkpath(folder));
+        path = folder + QStringLiteral("/kept.ico");
+        QVERIFY(writeBytes(path, encodeIcon(makeIcon(filledImage(32, 32, rgbColor(0, 0, 255))))));
+        QVERIFY(::chmod(QFile::encodeName(path).constData(), mode) == 0);
+        QVERIFY(giveExtra(extra, folder, path));
+    }
+
+    /// After the save of `picture`: the file holds it and keeps what it had,
+    /// still the old file or a new one as `inPlace` says, alone in its folder.
+    void compareKept(const Access &before, const Access &after, const QByteArray &bytes, const QImage &picture,
+                     bool inPlace) const
+    {
+        QCOMPARE(after.inode == before.inode, inPlace);
+        QCOMPARE(after.acl, before.acl);
+        QCOMPARE(after.attributes, before.attributes);
+        QCOMPARE(QString::number(after.mode, 8), QString::number(before.mode, 8));
+        QCOMPARE(bytes, encodeIcon(makeIcon(picture)));
+        QCOMPARE(listing(folder), QStringList{QStringLiteral("kept.ico")});
+    }
+
+    QString folder;
+    QString path;
+
+private:
+    QTemporaryDir m_scratch;
+    std::unique_ptr<SmallDisk> m_disk;
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(Fault)
@@ -421,6 +473,7 @@ private slots:
     void savesBackAtLongPaths();
     void plantedLinks_data();
     void plantedLinks();
+    void leftoversOfEarlierSaves_data();
     void leftoversOfEarlierSaves();
     void emptyPicturesAreRefused_data();
     void emptyPicturesAreRefused();
@@ -546,10 +599,10 @@ void TestSaveFaults::faults()
         QVERIFY(writeBytes(target, oldBytes));
     }
 
-    EditorSurfaces surfaces;
+    Document document;
     ScriptedPrompts prompts;
-    FileCommands commands(surfaces, prompts, scratch.path());
-    const QByteArray newBytes = openToSave(surfaces, prompts, commands, command, target,
+    FileCommands commands(document, prompts, scratch.path());
+    const QByteArray newBytes = openToSave(document, prompts, commands, command, target,
                                            scratch.filePath(QStringLiteral("source.bmp")), start.picture, bitmapName);
     if (QTest::currentTestFailed())
         return;
@@ -657,15 +710,15 @@ void TestSaveFaults::replaceKeepsPermissions()
     QVERIFY(writeBytes(path, bitmap24(patternImage(8, 8))));
     QVERIFY(::chmod(QFile::encodeName(path).constData(), 0640) == 0);
 
-    EditorSurfaces surfaces;
+    Document document;
     ScriptedPrompts prompts;
-    FileCommands commands(surfaces, prompts, dir.path());
+    FileCommands commands(document, prompts, dir.path());
     prompts.answer(path);
     QCOMPARE(Command::SaveBitmap.runOn(commands), Result::Done);
     struct stat st;
     QVERIFY(::stat(QFile::encodeName(path).constData(), &st) == 0);
     QCOMPARE(st.st_mode & 07777, mode_t(0640));
-    QCOMPARE(readBytes(path), encodeBitmap(surfaces.picMonitor.raster()));
+    QCOMPARE(readBytes(path), encodeBitmap(document.picMonitor().raster()));
 }
 
 void TestSaveFaults::contentOfAnotherSizeFails_data()
@@ -846,24 +899,15 @@ void TestSaveFaults::replaceKeepsAccessListAndAttributes()
     QFETCH(Extra, extra);
     QFETCH(QString, aclHolds);
     QFETCH(bool, writeOnly);
-    if (!hasAttributeTools())
-        QSKIP("Needs setfacl, getfacl, setfattr and getfattr (Debian's acl and attr).");
-
-    QTemporaryDir scratch;
-    QVERIFY(scratch.isValid());
-    std::unique_ptr<SmallDisk> disk;
-    if (tmpfs) {
-        disk = std::make_unique<SmallDisk>();
-        if (!disk->isValid())
-            QSKIP("No tmpfs: needs root, or DOTWREN_SMALL_DISK.");
-    }
-    const QString folder = (disk ? disk->path() : scratch.path()) + QStringLiteral("/place");
-    QVERIFY(QDir().mkpath(folder));
-    const QString path = folder + QStringLiteral("/kept.ico");
-    QVERIFY(writeBytes(path, encodeIcon(makeIcon(filledImage(32, 32, rgbColor(0, 0, 255))))));
+    AttributedFile old;
+    QString skip;
+    old.make(tmpfs, extra, writeOnly ? 0200 : 0640, skip);
+    if (QTest::currentTestFailed())
+        return;
+    if (!skip.isEmpty())
+        QSKIP(qPrintable(skip));
+    const QString &path = old.path;
     const QByteArray filePath = QFile::encodeName(path);
-    QVERIFY(::chmod(filePath.constData(), writeOnly ? 0200 : 0640) == 0);
-    QVERIFY(giveExtra(extra, folder, path));
     // The tools and the test read what the user may not: readable meanwhile.
     auto look = [&](QByteArray *bytes) {
         struct stat st;
@@ -887,12 +931,7 @@ void TestSaveFaults::replaceKeepsAccessListAndAttributes()
     const Access after = look(&bytes);
     // A new file, not the old one written in place.
     const bool inPlace = writeOnly && extra == Extra::UserAttributes && m_permissionsBind;
-    QCOMPARE(after.inode == before.inode, inPlace);
-    QCOMPARE(after.acl, before.acl);
-    QCOMPARE(after.attributes, before.attributes);
-    QCOMPARE(QString::number(after.mode, 8), QString::number(before.mode, 8));
-    QCOMPARE(bytes, encodeIcon(makeIcon(picture)));
-    QCOMPARE(listing(folder), QStringList{QStringLiteral("kept.ico")});
+    old.compareKept(before, after, bytes, picture, inPlace);
 }
 
 void TestSaveFaults::attributesThatCannotBeSetKeepTheFile_data()
@@ -915,23 +954,14 @@ void TestSaveFaults::attributesThatCannotBeSetKeepTheFile()
     QFETCH(bool, tmpfs);
     QFETCH(Extra, extra);
     QFETCH(bool, inPlace);
-    if (!hasAttributeTools())
-        QSKIP("Needs setfacl, getfacl, setfattr and getfattr (Debian's acl and attr).");
-
-    QTemporaryDir scratch;
-    QVERIFY(scratch.isValid());
-    std::unique_ptr<SmallDisk> disk;
-    if (tmpfs) {
-        disk = std::make_unique<SmallDisk>();
-        if (!disk->isValid())
-            QSKIP("No tmpfs: needs root, or DOTWREN_SMALL_DISK.");
-    }
-    const QString folder = (disk ? disk->path() : scratch.path()) + QStringLiteral("/place");
-    QVERIFY(QDir().mkpath(folder));
-    const QString path = folder + QStringLiteral("/kept.ico");
-    QVERIFY(writeBytes(path, encodeIcon(makeIcon(filledImage(32, 32, rgbColor(0, 0, 255))))));
-    QVERIFY(::chmod(QFile::encodeName(path).constData(), 0640) == 0);
-    QVERIFY(giveExtra(extra, folder, path));
+    AttributedFile old;
+    QString skip;
+    old.make(tmpfs, extra, 0640, skip);
+    if (QTest::currentTestFailed())
+        return;
+    if (!skip.isEmpty())
+        QSKIP(qPrintable(skip));
+    const QString &path = old.path;
     const Access before = accessOf(path);
 
     const QImage picture = patternImage(32, 32);
@@ -948,13 +978,7 @@ void TestSaveFaults::attributesThatCannotBeSetKeepTheFile()
     if (end.exitedWith(90))
         QSKIP("No system call filter here.");
     QVERIFY2(end.exitedWith(0), qPrintable(QStringLiteral("the save ") + end.describe()));
-    const Access after = accessOf(path);
-    QCOMPARE(after.inode == before.inode, inPlace);
-    QCOMPARE(after.acl, before.acl);
-    QCOMPARE(after.attributes, before.attributes);
-    QCOMPARE(QString::number(after.mode, 8), QString::number(before.mode, 8));
-    QCOMPARE(readBytes(path), encodeIcon(makeIcon(picture)));
-    QCOMPARE(listing(folder), QStringList{QStringLiteral("kept.ico")});
+    old.compareKept(before, accessOf(path), readBytes(path), picture, inPlace);
 }
 
 void TestSaveFaults::savesBackAtLongPaths_data()
@@ -1001,24 +1025,24 @@ void TestSaveFaults::savesBackAtLongPaths()
     QCOMPARE(path.size(), length);
     QCOMPARE(QFile::encodeName(path).size(), length);
 
-    EditorSurfaces surfaces;
+    Document document;
     ScriptedPrompts prompts;
-    FileCommands commands(surfaces, prompts, scratch.path());
+    FileCommands commands(document, prompts, scratch.path());
     if (command == Command::Overwrite) {
         QVERIFY(writeBytes(path,
                            icon ? encodeIcon(makeIcon(filledImage(32, 32, rgbColor(0, 0, 255))))
                                 : bitmap24(patternImage(40, 30))));
         prompts.answer(path);
         QCOMPARE(commands.open(), Result::Done);
-        QVERIFY(paintStep(surfaces, MouseButton::Left, QPointF(6, 6), rgbColor(255, 255, 0), TransparentColor,
-                          BrushSize::Thin));
+        QVERIFY(
+            document.paint(MouseButton::Left, QPointF(6, 6), rgbColor(255, 255, 0), TransparentColor, BrushSize::Thin));
     }
     if (command != Command::Overwrite)
         prompts.answer(path);
     const Result result = command.runOn(commands);
     QVERIFY2(prompts.messages.isEmpty(), prompts.messages.isEmpty() ? "" : qPrintable(prompts.messages[0].text));
     QCOMPARE(result, Result::Done);
-    const QImage image = surfaces.picMonitor.raster();
+    const QImage image = document.picMonitor().raster();
     QCOMPARE(readBytes(path), icon ? encodeIcon(makeIcon(image)) : encodeBitmap(image));
     QCOMPARE(listing(folder), QStringList{name});
 }
@@ -1108,76 +1132,76 @@ void TestSaveFaults::plantedLinks()
     QCOMPARE(listing(home), inHome);
 }
 
-// A save killed before its temporary file was renamed leaves that file; the
-// next save in the folder removes it, and only what is surely such a file.
-void TestSaveFaults::leftoversOfEarlierSaves()
+/// Leftovers as Linux has them: a live save holds an flock on its file, from
+/// a process of its own here.
+class PosixLeftovers final : public leftovers::System
 {
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString folder = dir.path();
-    auto at = [&](const char *name) { return folder + QLatin1Char('/') + QLatin1String(name); };
-    const QByteArray stale(200000, 's');
+public:
+    bool has(leftovers::Plant plant) const override { return plant != leftovers::Plant::ReadOnly; }
 
-    QStringList kept{QStringLiteral("saved.bmp")};
-    auto plantFile = [&](const char *name, bool removed) {
-        QVERIFY(writeBytes(at(name), stale));
-        if (!removed)
-            kept << QLatin1String(name);
-    };
-    for (const Leftover &leftover : leftoverNames)
-        plantFile(leftover.name, leftover.removed);
-    // Our names on what is not such a file.
-    const QString elsewhere = dir.filePath(QStringLiteral("elsewhere.bin"));
-    QVERIFY(writeBytes(elsewhere, stale));
-    kept << QStringLiteral("elsewhere.bin");
-    QVERIFY(QFile::link(elsewhere, at(".dotwren-11.tmp")));
-    kept << QStringLiteral(".dotwren-11.tmp");
-    QVERIFY(QDir().mkdir(at(".dotwren-22.tmp")));
-    kept << QStringLiteral(".dotwren-22.tmp");
-    plantFile(".dotwren-33.tmp", false);
-    QVERIFY(::link(QFile::encodeName(at(".dotwren-33.tmp")).constData(), QFile::encodeName(at("also-33")).constData())
-            == 0);
-    kept << QStringLiteral("also-33");
-    if (::geteuid() == 0) {
-        plantFile(".dotwren-44.tmp", false);
-        QVERIFY(::chown(QFile::encodeName(at(".dotwren-44.tmp")).constData(), Planter, Planter) == 0);
+    void make(leftovers::Plant plant, const QString &path, const QString &second, QString &skip) override
+    {
+        const QByteArray file = QFile::encodeName(path);
+        if (plant == leftovers::Plant::SecondLink) {
+            QVERIFY(::link(file.constData(), QFile::encodeName(second).constData()) == 0);
+        } else if (plant == leftovers::Plant::AnotherUsers) {
+            if (::geteuid() != 0)
+                skip = QStringLiteral("Giving a file to another user needs root.");
+            else
+                QVERIFY(::chown(file.constData(), Planter, Planter) == 0);
+        } else if (plant == leftovers::Plant::HeldByLiveSave) {
+            hold(file);
+        } else {
+            skip = QStringLiteral("Linux has no such file.");
+        }
     }
 
-    // One that a save in another process is writing now, and holds locked.
-    plantFile(".dotwren-55.tmp", false);
-    int ready[2], release[2];
-    QVERIFY(::pipe(ready) == 0 && ::pipe(release) == 0);
-    const QByteArray livePath = QFile::encodeName(at(".dotwren-55.tmp"));
-    const pid_t live = childprocess::start([&] {
-        const int fd = ::open(livePath.constData(), O_WRONLY | O_CLOEXEC);
-        if (fd < 0 || ::flock(fd, LOCK_EX) != 0)
-            return 1;
-        char c = 'r';
-        if (::write(ready[1], &c, 1) != 1)
-            return 1;
-        ::close(release[1]);
-        return ::read(release[0], &c, 1) == 0 ? 0 : 1; // until the test closes its end
-    });
-    QVERIFY(live > 0);
-    ::close(ready[1]);
-    ::close(release[0]);
-    char c = 0;
-    QCOMPARE(::read(ready[0], &c, 1), ssize_t(1));
-    ::close(ready[0]);
+    void release() override
+    {
+        if (m_live <= 0)
+            return;
+        ::close(m_release);
+        const bool ended = childprocess::wait(std::exchange(m_live, 0), std::chrono::seconds(10)).exitedWith(0);
+        QVERIFY2(ended, "the live save did not end as it should");
+    }
 
-    const QImage picture = patternImage(32, 32);
-    Surface surface(QSize(32, 32), TransparentColor, Surface::Sizing::AutoSize);
-    surface.placePicture(picture);
-    const WriteOutcome outcome = WriteBitmapFile(surface, at("saved.bmp"));
-    ::close(release[1]);
-    QVERIFY(childprocess::wait(live, std::chrono::seconds(10)).exitedWith(0));
-    QVERIFY2(outcome.written, qPrintable(outcome.reason));
+private:
+    void hold(const QByteArray &file)
+    {
+        int ready[2], release[2];
+        QVERIFY(::pipe(ready) == 0 && ::pipe(release) == 0);
+        m_live = childprocess::start([&] {
+            const int fd = ::open(file.constData(), O_WRONLY | O_CLOEXEC);
+            if (fd < 0 || ::flock(fd, LOCK_EX) != 0)
+                return 1;
+            char c = 'r';
+            if (::write(ready[1], &c, 1) != 1)
+                return 1;
+            ::close(release[1]);
+            return ::read(release[0], &c, 1) == 0 ? 0 : 1; // until the test closes its end
+        });
+        ::close(ready[1]);
+        ::close(release[0]);
+        m_release = release[1];
+        QVERIFY(m_live > 0);
+        char c = 0;
+        QCOMPARE(::read(ready[0], &c, 1), ssize_t(1));
+        ::close(ready[0]);
+    }
 
-    kept.sort();
-    QCOMPARE(listing(folder), kept);
-    QCOMPARE(readBytes(elsewhere), stale);
-    QCOMPARE(readBytes(at(".dotwren-55.tmp")), stale);
-    QCOMPARE(readBytes(at("saved.bmp")), encodeBitmap(picture));
+    pid_t m_live = 0;
+    int m_release = -1;
+};
+
+void TestSaveFaults::leftoversOfEarlierSaves_data()
+{
+    leftovers::addRows(PosixLeftovers());
+}
+
+void TestSaveFaults::leftoversOfEarlierSaves()
+{
+    PosixLeftovers system;
+    leftovers::run(system);
 }
 
 void TestSaveFaults::emptyPicturesAreRefused_data()
@@ -1210,7 +1234,7 @@ void TestSaveFaults::emptyPicturesAreRefused()
     if (writer == 0) {
         const Surface surface(size, TransparentColor, Surface::Sizing::AutoSize);
         QVERIFY(surface.raster().isNull());
-        outcome = WriteBitmapFile(surface, path);
+        outcome = WriteBitmapFile(surface.raster(), path);
     } else if (writer == 1) {
         outcome = WriteIconFile(QImage(size, QImage::Format_RGB32), path);
     } else {

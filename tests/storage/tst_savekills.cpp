@@ -4,8 +4,8 @@
 // run read their folder again for what killed saves left.
 
 #include "core/surface.h"
-#include "formats/bitmapfile.h"
-#include "formats/iconfile.h"
+#include "formats/bitmap.h"
+#include "formats/icon.h"
 #include "support/childprocess.h"
 #include "support/filefixtures.h"
 
@@ -137,7 +137,7 @@ void TestSaveKills::killedSaves()
         return [&, which] {
             if (withoutUnnamedFiles && !refuseUnnamedFiles())
                 return 3;
-            return WriteBitmapFile(*pictures[size_t(which)], target).written ? 0 : 1;
+            return WriteBitmapFile(pictures[size_t(which)]->raster(), target).written ? 0 : 1;
         };
     };
 

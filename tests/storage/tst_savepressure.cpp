@@ -4,8 +4,8 @@
 // never a hang.
 
 #include "core/surface.h"
-#include "formats/bitmapfile.h"
-#include "formats/iconfile.h"
+#include "formats/bitmap.h"
+#include "formats/icon.h"
 #include "storage/outofmemory.h"
 #include "support/childprocess.h"
 #include "support/filefixtures.h"
@@ -93,7 +93,7 @@ struct Job
         WriteOutcome outcome;
         switch (work) {
         case Work::BitmapInPieces:
-        case Work::BitmapWhole: outcome = WriteBitmapFile(*surface, target); break;
+        case Work::BitmapWhole: outcome = WriteBitmapFile(surface->raster(), target); break;
         case Work::BitmapInBands: return encodeBitmap(image) == expected ? Written : WrongBytes;
         case Work::IconOfSurface: outcome = WriteIconFile(surface->raster(), target); break;
         case Work::IconWithAlpha: outcome = WriteIconFile(image, target); break;

@@ -9,14 +9,15 @@
 // run here skip.
 
 #include "core/brush.h"
-#include "core/editorsurfaces.h"
+#include "document/document.h"
 #include "document/filecommands.h"
-#include "formats/bitmapfile.h"
-#include "formats/iconfile.h"
+#include "formats/bitmap.h"
+#include "formats/icon.h"
 #include "storage/outofmemory.h"
 #include "storage/savefile.h"
 #include "support/filecommand.h"
 #include "support/filefixtures.h"
+#include "support/leftovers.h"
 #include "support/savecase.h"
 #include "support/scriptedprompts.h"
 #include "support/winehost.h"
@@ -30,6 +31,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include <windows.h>
@@ -248,12 +250,10 @@ bool locksFolder(Fault f)
     return f == Fault::NoNewFiles || f == Fault::NoNewFilesReadOnly || f == Fault::NoNewFilesDiskFull;
 }
 
-/// Who the owner of a planted leftover is. Wine takes a call that gives a
-/// file to another SID (SetNamedSecurityInfoW) but goes on reporting the
-/// Linux owner, so another user's file is made on the Linux side.
-enum class Owner { Own, AnotherUnixUser };
-
 /// Whether the file's owner, as Windows reports it, is this process's user.
+/// Wine takes a call that gives a file to another SID (SetNamedSecurityInfoW)
+/// but goes on reporting the Linux owner, so another user's file is made on
+/// the Linux side.
 std::optional<bool> ownedByMe(const QString &path)
 {
     HANDLE token = nullptr;
@@ -281,7 +281,6 @@ std::optional<bool> ownedByMe(const QString &path)
 
 Q_DECLARE_METATYPE(Fault)
 Q_DECLARE_METATYPE(Identity)
-Q_DECLARE_METATYPE(Owner)
 
 class TestSaveWindows : public QObject
 {
@@ -296,9 +295,8 @@ private slots:
     void failedWritersLeaveTheOldFile();
     void savesBackAtLongPaths_data();
     void savesBackAtLongPaths();
+    void leftoversOfEarlierSaves_data();
     void leftoversOfEarlierSaves();
-    void leftoversOfOtherUsersAreKept_data();
-    void leftoversOfOtherUsersAreKept();
 
 private:
     bool m_root = false;
@@ -445,10 +443,10 @@ void TestSaveWindows::faults()
         QVERIFY(writeBytes(target, oldBytes));
     }
 
-    EditorSurfaces surfaces;
+    Document document;
     ScriptedPrompts prompts;
-    FileCommands commands(surfaces, prompts, scratch.path());
-    const QByteArray newBytes = openToSave(surfaces, prompts, commands, command, target,
+    FileCommands commands(document, prompts, scratch.path());
+    const QByteArray newBytes = openToSave(document, prompts, commands, command, target,
                                            scratch.filePath(QStringLiteral("source.bmp")), start.picture, bitmapName);
     if (QTest::currentTestFailed())
         return;
@@ -667,106 +665,85 @@ void TestSaveWindows::savesBackAtLongPaths()
     };
     QVERIFY(writeLong(bitmap24(patternImage(40, 30))));
 
-    EditorSurfaces surfaces;
+    Document document;
     ScriptedPrompts prompts;
-    FileCommands commands(surfaces, prompts, scratch.path());
+    FileCommands commands(document, prompts, scratch.path());
     prompts.answer(path);
     QCOMPARE(commands.open(), Result::Done);
-    QVERIFY(paintStep(surfaces, MouseButton::Left, QPointF(6, 6), rgbColor(255, 255, 0), TransparentColor,
-                      BrushSize::Thin));
+    QVERIFY(document.paint(MouseButton::Left, QPointF(6, 6), rgbColor(255, 255, 0), TransparentColor, BrushSize::Thin));
     QCOMPARE(commands.overwriteSave(), Result::Done);
     QVERIFY2(prompts.messages.isEmpty(), prompts.messages.isEmpty() ? "" : qPrintable(prompts.messages[0].text));
-    QCOMPARE(readBytes(path), encodeBitmap(surfaces.picMonitor.raster()));
+    QCOMPARE(readBytes(path), encodeBitmap(document.picMonitor().raster()));
     QCOMPARE(listing(folder), QStringList{name});
 }
 
-// A save killed before its new file took its place leaves that file; the next
-// save in the folder removes it, and only what is surely such a file.
+/// Leftovers as Windows has them: a live save holds its file open, sharing
+/// only its renaming, and a read-only file is never removed. Another user's
+/// file is made on the Linux side.
+class WindowsLeftovers final : public leftovers::System
+{
+public:
+    explicit WindowsLeftovers(bool linuxSideIsRoot)
+        : m_root(linuxSideIsRoot)
+    {
+    }
+
+    // A link QFile makes here is a shortcut, a file like any other.
+    bool has(leftovers::Plant plant) const override { return plant != leftovers::Plant::LinkToFile; }
+
+    void make(leftovers::Plant plant, const QString &path, const QString &second, QString &skip) override
+    {
+        if (plant == leftovers::Plant::SecondLink) {
+            QVERIFY(CreateHardLinkW(wide(native(second)), wide(native(path)), nullptr));
+        } else if (plant == leftovers::Plant::ReadOnly) {
+            QVERIFY(SetFileAttributesW(wide(native(path)), FILE_ATTRIBUTE_READONLY));
+            m_readOnly = path;
+        } else if (plant == leftovers::Plant::HeldByLiveSave) {
+            m_live = CreateFileW(wide(native(path)), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0,
+                                 nullptr);
+            QVERIFY(m_live != INVALID_HANDLE_VALUE);
+        } else if (plant == leftovers::Plant::AnotherUsers) {
+            if (!winehost::underWine() || !m_root) {
+                skip = QStringLiteral(
+                    "Needs Wine with a Linux side that runs as root, to give the file to another user.");
+                return;
+            }
+            const winehost::Answer chown = winehost::run(
+                QStringLiteral("chown 4242:4242 %1").arg(winehost::quoted(winehost::unixPath(path))));
+            QVERIFY2(chown.ran && chown.status == 0, qPrintable(chown.output));
+            const std::optional<bool> mine = ownedByMe(path);
+            QVERIFY2(mine.has_value(), "the file's owner cannot be read");
+            QVERIFY2(!*mine, "Wine still reports this user as the owner");
+        } else {
+            skip = QStringLiteral("Windows has no such file.");
+        }
+    }
+
+    void release() override
+    {
+        if (m_live != INVALID_HANDLE_VALUE)
+            CloseHandle(std::exchange(m_live, INVALID_HANDLE_VALUE));
+        if (!m_readOnly.isEmpty())
+            SetFileAttributesW(wide(native(std::exchange(m_readOnly, QString()))), FILE_ATTRIBUTE_NORMAL);
+    }
+
+private:
+    bool m_root;
+    HANDLE m_live = INVALID_HANDLE_VALUE;
+    QString m_readOnly;
+};
+
+void TestSaveWindows::leftoversOfEarlierSaves_data()
+{
+    leftovers::addRows(WindowsLeftovers(m_root));
+}
+
+// Another user's file may be one that user's save is writing: in a shared
+// folder it is kept like a live save's.
 void TestSaveWindows::leftoversOfEarlierSaves()
 {
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString folder = dir.path();
-    auto at = [&](const char *name) { return folder + QLatin1Char('/') + QLatin1String(name); };
-    const QByteArray stale(200000, 's');
-
-    QStringList kept{QStringLiteral("saved.bmp")};
-    auto plantFile = [&](const char *name, bool removed) {
-        QVERIFY(writeBytes(at(name), stale));
-        if (!removed)
-            kept << QLatin1String(name);
-    };
-    for (const Leftover &leftover : leftoverNames)
-        plantFile(leftover.name, leftover.removed);
-    // Our names on what is not such a file.
-    QVERIFY(QDir().mkdir(at(".dotwren-22.tmp")));
-    kept << QStringLiteral(".dotwren-22.tmp");
-    plantFile(".dotwren-33.tmp", false);
-    QVERIFY(CreateHardLinkW(wide(native(at("also-33"))), wide(native(at(".dotwren-33.tmp"))), nullptr));
-    kept << QStringLiteral("also-33");
-    plantFile(".dotwren-44.tmp", false);
-    QVERIFY(SetFileAttributesW(wide(native(at(".dotwren-44.tmp"))), FILE_ATTRIBUTE_READONLY));
-    auto writable = qScopeGuard(
-        [&] { SetFileAttributesW(wide(native(at(".dotwren-44.tmp"))), FILE_ATTRIBUTE_NORMAL); });
-
-    // One that a save is writing now: held for writing, sharing only its renaming.
-    plantFile(".dotwren-55.tmp", false);
-    const HANDLE live = CreateFileW(wide(native(at(".dotwren-55.tmp"))), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
-                                    OPEN_EXISTING, 0, nullptr);
-    QVERIFY(live != INVALID_HANDLE_VALUE);
-
-    const QImage picture = patternImage(32, 32);
-    Surface surface(QSize(32, 32), TransparentColor, Surface::Sizing::AutoSize);
-    surface.placePicture(picture);
-    const WriteOutcome outcome = WriteBitmapFile(surface, at("saved.bmp"));
-    CloseHandle(live);
-    QVERIFY2(outcome.written, qPrintable(outcome.reason));
-
-    kept.sort();
-    QCOMPARE(listing(folder), kept);
-    QCOMPARE(readBytes(at(".dotwren-55.tmp")), stale);
-    QCOMPARE(readBytes(at("also-33")), stale);
-    QCOMPARE(readBytes(at("saved.bmp")), encodeBitmap(picture));
-}
-
-void TestSaveWindows::leftoversOfOtherUsersAreKept_data()
-{
-    QTest::addColumn<Owner>("owner");
-    QTest::addColumn<bool>("removed");
-    QTest::newRow("one's own: removed") << Owner::Own << true;
-    QTest::newRow("another Linux user's, as Wine sees it") << Owner::AnotherUnixUser << false;
-}
-
-// In a folder that several users share, a save removes what killed saves of
-// its own user left, never another user's, which may be one that user's
-// save is writing.
-void TestSaveWindows::leftoversOfOtherUsersAreKept()
-{
-    QFETCH(Owner, owner);
-    QFETCH(bool, removed);
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString leftover = dir.filePath(QStringLiteral(".dotwren-1a2b3c4d.tmp"));
-    QVERIFY(writeBytes(leftover, QByteArray(20000, 's')));
-
-    if (owner == Owner::AnotherUnixUser) {
-        if (!winehost::underWine() || !m_root)
-            QSKIP("Needs Wine with a Linux side that runs as root, to give the file to another user.");
-        const winehost::Answer chown = winehost::run(
-            QStringLiteral("chown 4242:4242 %1").arg(winehost::quoted(winehost::unixPath(leftover))));
-        QVERIFY2(chown.ran && chown.status == 0, qPrintable(chown.output));
-    }
-    const std::optional<bool> mine = ownedByMe(leftover);
-    QVERIFY2(mine.has_value(), "the file's owner cannot be read");
-    QCOMPARE(*mine, owner == Owner::Own);
-
-    const QImage picture = patternImage(32, 32);
-    Surface surface(QSize(32, 32), TransparentColor, Surface::Sizing::AutoSize);
-    surface.placePicture(picture);
-    const WriteOutcome outcome = WriteBitmapFile(surface, dir.filePath(QStringLiteral("saved.bmp")));
-    QVERIFY2(outcome.written, qPrintable(outcome.reason));
-    QCOMPARE(QFileInfo::exists(leftover), !removed);
-    QCOMPARE(readBytes(dir.filePath(QStringLiteral("saved.bmp"))), encodeBitmap(picture));
+    WindowsLeftovers system(m_root);
+    leftovers::run(system);
 }
 
 QTEST_GUILESS_MAIN(TestSaveWindows)

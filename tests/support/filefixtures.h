@@ -90,28 +90,6 @@ inline void appendRows24(QByteArray &out, const QImage &image, int rowSize)
     }
 }
 
-/// An uncompressed bitmap file, 24 bits per pixel, rows bottom-up.
-inline QByteArray bitmap24(const QImage &image)
-{
-    const int w = image.width(), h = image.height();
-    const int row = (3 * w + 3) / 4 * 4;
-    QByteArray out("BM");
-    put32(out, quint32(54 + row * h));
-    put32(out, 0);
-    put32(out, 54);
-    put32(out, 40);
-    put32(out, quint32(w));
-    put32(out, quint32(h));
-    put16(out, 1);
-    put16(out, 24);
-    put32(out, 0);
-    put32(out, quint32(row * h));
-    for (int i = 0; i < 4; ++i)
-        put32(out, 0);
-    appendRows24(out, image, row);
-    return out;
-}
-
 /// One image of an icon file. `bitCount` 1, 4 or 8 stores palette indexes (the
 /// palette starts with the sixteen standard colours, then greys); 16, 24 and 32
 /// store `value` as ARGB; 0 stores the image as PNG.
@@ -131,6 +109,43 @@ inline QRgb paletteColor(int i)
     if (i < 16)
         return dotwren::toQRgb(dotwren::StandardColors[std::size_t(i)]);
     return qRgb(i, i, i);
+}
+
+/// A bitmap file up to its pixels: the file and info headers of a w x h
+/// bitmap of `bitCount` bits a pixel, coded by `compression` (0 none, 1 RLE8,
+/// 2 RLE4) in `pixelBytes`, and for 8 bits or fewer the palette of
+/// paletteColor() for every index.
+inline QByteArray bitmapHeaders(int w, int h, int bitCount, quint32 compression, quint32 pixelBytes)
+{
+    const int colours = bitCount <= 8 ? 1 << bitCount : 0;
+    QByteArray out("BM");
+    put32(out, quint32(54 + 4 * colours) + pixelBytes);
+    put32(out, 0);
+    put32(out, quint32(54 + 4 * colours));
+    put32(out, 40);
+    put32(out, quint32(w));
+    put32(out, quint32(h));
+    put16(out, 1);
+    put16(out, quint16(bitCount));
+    put32(out, compression);
+    put32(out, pixelBytes);
+    for (int i = 0; i < 4; ++i)
+        put32(out, 0);
+    for (int i = 0; i < colours; ++i) {
+        const QRgb c = paletteColor(i);
+        out.append(char(qBlue(c))).append(char(qGreen(c))).append(char(qRed(c))).append('\0');
+    }
+    return out;
+}
+
+/// An uncompressed bitmap file, 24 bits per pixel, rows bottom-up.
+inline QByteArray bitmap24(const QImage &image)
+{
+    const int w = image.width(), h = image.height();
+    const int row = (3 * w + 3) / 4 * 4;
+    QByteArray out = bitmapHeaders(w, h, 24, 0, quint32(row * h));
+    appendRows24(out, image, row);
+    return out;
 }
 
 inline QByteArray iconImageData(const IconPicture &p)
@@ -249,25 +264,7 @@ inline QByteArray oldHeaderBitmap(const QImage &image, quint32 infoSize)
 /// `stream`, with the palette of paletteColor() for every index.
 inline QByteArray runLengthBitmap(int w, int h, int bitCount, const QByteArray &stream)
 {
-    const int colours = 1 << bitCount;
-    QByteArray out("BM");
-    put32(out, quint32(54 + 4 * colours + stream.size()));
-    put32(out, 0);
-    put32(out, quint32(54 + 4 * colours));
-    put32(out, 40);
-    put32(out, quint32(w));
-    put32(out, quint32(h));
-    put16(out, 1);
-    put16(out, quint16(bitCount));
-    put32(out, bitCount == 8 ? 1 : 2); // BI_RLE8 or BI_RLE4
-    put32(out, quint32(stream.size()));
-    for (int i = 0; i < 4; ++i)
-        put32(out, 0);
-    for (int i = 0; i < colours; ++i) {
-        const QRgb c = paletteColor(i);
-        out.append(char(qBlue(c))).append(char(qGreen(c))).append(char(qRed(c))).append('\0');
-    }
-    return out + stream;
+    return bitmapHeaders(w, h, bitCount, bitCount == 8 ? 1 : 2, quint32(stream.size())) + stream;
 }
 
 /// A GIF of one w x h image, its global colour table holding `colours`

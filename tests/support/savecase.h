@@ -5,10 +5,10 @@
 // to save the way the user would.
 
 #include "core/brush.h"
-#include "core/editorsurfaces.h"
+#include "document/document.h"
 #include "document/filecommands.h"
-#include "formats/bitmapfile.h"
-#include "formats/iconfile.h"
+#include "formats/bitmap.h"
+#include "formats/icon.h"
 #include "support/filecommand.h"
 #include "support/filefixtures.h"
 #include "support/scriptedprompts.h"
@@ -85,9 +85,9 @@ inline bool writesBitmap(const FileCommand &command, bool bitmapName)
 /// opens `target` itself and paints a cell, so the new file differs from the
 /// old; a save with a name opens `picture` written to `source`. Gives the
 /// bytes the command should then write; a failed check ends the test.
-inline QByteArray openToSave(dotwren::EditorSurfaces &surfaces, ScriptedPrompts &prompts,
-                             dotwren::FileCommands &commands, const FileCommand &command, const QString &target,
-                             const QString &source, const QImage &picture, bool bitmapName)
+inline QByteArray openToSave(dotwren::Document &document, ScriptedPrompts &prompts, dotwren::FileCommands &commands,
+                             const FileCommand &command, const QString &target, const QString &source,
+                             const QImage &picture, bool bitmapName)
 {
     using namespace fixtures;
     const bool overwrite = command == Command::Overwrite;
@@ -101,36 +101,15 @@ inline QByteArray openToSave(dotwren::EditorSurfaces &surfaces, ScriptedPrompts 
         return {};
     }
     if (overwrite
-        && !dotwren::paintStep(surfaces, dotwren::MouseButton::Left, QPointF(6, 6), dotwren::rgbColor(255, 255, 0),
-                               dotwren::TransparentColor, dotwren::BrushSize::Thin)) {
+        && !document.paint(dotwren::MouseButton::Left, QPointF(6, 6), dotwren::rgbColor(255, 255, 0),
+                           dotwren::TransparentColor, dotwren::BrushSize::Thin)) {
         QTest::qFail("the opened picture could not be painted on", __FILE__, __LINE__);
         return {};
     }
-    const QImage image = surfaces.picMonitor.raster();
+    const QImage image = document.picMonitor().raster();
     return writesBitmap(command, bitmapName) ? dotwren::encodeBitmap(image)
                                              : dotwren::encodeIcon(dotwren::makeIcon(image));
 }
-
-/// Files a killed save may have left, and files that only look like them:
-/// the next save in the folder removes the first kind and keeps the others.
-struct Leftover
-{
-    const char *name;
-    bool removed;
-};
-inline constexpr Leftover leftoverNames[] = {
-    // Our own kind: hidden, "dotwren-", one to eight hex digits, ".tmp".
-    {".dotwren-1a2b3c4d.tmp", true},
-    {".dotwren-0.tmp", true},
-    {".dotwren-ffff.tmp", true},
-    // Names that only look like ours.
-    {"dotwren-1a2b.tmp", false},
-    {".dotwren-1a2b.tmp.bak", false},
-    {".dotwren-.tmp", false},
-    {".dotwren-xyz.tmp", false},
-    {".dotwren-ABCD.tmp", false},
-    {".dotwren-123456789.tmp", false},
-};
 
 } // namespace savecase
 

@@ -209,4 +209,20 @@ private:
     pid_t m_pid = 0;
 };
 
+/// Starts the window manager that DOTWREN_TEST_WM names, if it names one:
+/// 0 when the test goes on, else the status it is to end with (77, skipped,
+/// when that manager is not installed).
+inline int startNamedWindowManager(WindowManager &manager)
+{
+    const char *name = std::getenv("DOTWREN_TEST_WM");
+    if (!name || !*name)
+        return 0;
+    switch (manager.start(name)) {
+    case WindowManager::Start::Running: return 0;
+    case WindowManager::Start::NotInstalled: return 77;
+    case WindowManager::Start::Failed: break;
+    }
+    return 1;
+}
+
 } // namespace x11test

@@ -26,6 +26,8 @@
 #include <QTest>
 #include <QWindow>
 
+#include <utility>
+
 using namespace dotwren;
 
 namespace {
@@ -201,6 +203,7 @@ private slots:
     void menus();
     void saveEntriesFollowTheFormats();
     void startState();
+    void swatchesShowTheSlotsOfTheirState();
     void plainBoxesKeepNoRaster();
 
     void leftPressPaintsAllThreeSurfaces();
@@ -305,7 +308,7 @@ void TestForm1::controlsFollowTheTable()
     if (auto *view = qobject_cast<SurfaceView *>(widget)) {
         // An image view shows the model's own surface, not a copy.
         if (c.shows)
-            QCOMPARE(&view->surface(), &(w->state().image().*c.shows));
+            QCOMPARE(&std::as_const(*view).surface(), &(w->state().document().surfaces().*c.shows));
         QCOMPARE(view->border(), c.border);
         QCOMPARE(view->backColor(), c.back);
     }
@@ -352,8 +355,16 @@ void TestForm1::menus()
     QCOMPARE(texts(w->mnuFIle),
              (QStringList{QStringLiteral("新規(&N)"), QStringLiteral("開く(&O)"), QStringLiteral("上書き保存(&S)"),
                           QStringLiteral("名前を付けて保存"), QStringLiteral("-"), QStringLiteral("終了(&X)")}));
-    QCOMPARE(texts(w->mnuFileNewName),
-             (QStringList{QStringLiteral("アイコンで保存"), QStringLiteral("ビットマップで保存")}));
+    // An entry for each format with a caption, in the table's order; the
+    // captions themselves are checked with the table.
+    QStringList captions, entryNames;
+    for (const FileFormat &format : fileFormats()) {
+        if (!format.saveCaption.isEmpty()) {
+            captions << format.saveCaption;
+            entryNames << format.saveEntryName;
+        }
+    }
+    QCOMPARE(texts(w->mnuFileNewName), captions);
     QCOMPARE(texts(w->mnuHelp), QStringList{QStringLiteral("バージョン情報(&V)")});
     QCOMPARE(w->mnuFileNew->shortcut(), QKeySequence(QStringLiteral("Ctrl+N")));
     QCOMPARE(w->mnuFileOpen->shortcut(), QKeySequence(QStringLiteral("Ctrl+O")));
@@ -363,7 +374,7 @@ void TestForm1::menus()
         saveEntries << a->objectName();
         QVERIFY(a->shortcut().isEmpty());
     }
-    QCOMPARE(saveEntries, (QStringList{QStringLiteral("mnufileSaveIco"), QStringLiteral("mnuFileSaveBmp")}));
+    QCOMPARE(saveEntries, entryNames);
     QVERIFY(w->mnuFileQuit->shortcut().isEmpty());
 }
 
@@ -372,8 +383,8 @@ void TestForm1::menus()
 void TestForm1::saveEntriesFollowTheFormats()
 {
     QTemporaryDir dir;
-    paintStep(w->state().image(), MouseButton::Left, QPointF(30, 30), rgbColor(255, 0, 0), TransparentColor,
-              BrushSize::Thin);
+    w->state().document().paint(MouseButton::Left, QPointF(30, 30), rgbColor(255, 0, 0), TransparentColor,
+                                BrushSize::Thin);
     int entries = 0;
     for (const FileFormat &format : fileFormats()) {
         if (format.saveCaption.isEmpty())
@@ -388,7 +399,7 @@ void TestForm1::saveEntriesFollowTheFormats()
         QVERIFY(prompts.dialogs.last().saving);
         QCOMPARE(prompts.dialogs.last().seen.fileName, format.patterns);
         QCOMPARE(prompts.dialogs.last().seen.filters, qtFilters(saveFilterList(format)));
-        QVERIFY(format.write(w->state().image().picMonitor, direct));
+        QVERIFY(format.write(w->state().document().picMonitor().raster(), direct));
         QFile a(saved), b(direct);
         QVERIFY(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
         QCOMPARE(a.readAll(), b.readAll());
@@ -413,6 +424,9 @@ void TestForm1::startState()
     QCOMPARE(w->ChkFuto->text(), QStringLiteral("太筆"));
     QCOMPARE(w->cmd256->text(), QStringLiteral("256色 パレット"));
     QCOMPARE(w->LblPoint->text(), QStringLiteral("MousePoint"));
+    // The readout paints its own copy of the gradient behind it.
+    QCOMPARE(w->LblPoint->backdrop().convertToFormat(QImage::Format_RGB32),
+             w->background().copy(w->LblPoint->geometry()).convertToFormat(QImage::Format_RGB32));
     QVERIFY(w->cmd256->isVisible());
     QVERIFY(!w->LblMe->isVisible());
     QCOMPARE(w->PicEdit->cursor().shape(), Qt::ArrowCursor);
@@ -437,12 +451,28 @@ void TestForm1::plainBoxesKeepNoRaster()
     QVERIFY(!w->frm256()->paletteSurface().hasRaster());
 }
 
+// The window takes the colours from the state it shows and writes none of
+// its own, so a state whose slots were set first keeps them.
+void TestForm1::swatchesShowTheSlotsOfTheirState()
+{
+    const Color green = rgbColor(0, 128, 0), blue = rgbColor(0, 0, 255);
+    EditorState state(prompts, QStringLiteral("/opt/dotwren/bin"));
+    state.setSlot(ColorSlot::Left, green);
+    state.setSlot(ColorSlot::Right, blue);
+    MainWindow second(state, prompts);
+    QCOMPARE(state.slot(ColorSlot::Left), green);
+    QCOMPARE(state.slot(ColorSlot::Right), blue);
+    QCOMPARE(second.PicLeft->backColor(), green);
+    QCOMPARE(second.PicRight->backColor(), blue);
+    QCOMPARE(second.PicLeft->grab().toImage().pixel(10, 10), toQRgb(green));
+}
+
 void TestForm1::leftPressPaintsAllThreeSurfaces()
 {
     const Color red = rgbColor(255, 0, 0);
     w->state().setSlot(ColorSlot::Left, red);
     QTest::mousePress(w->PicEdit, Qt::LeftButton, {}, canvas(63, 207));
-    auto &img = w->state().image();
+    const auto &img = w->state().document().surfaces();
     QCOMPARE(img.picMonitor.readPixel(5, 17), red);
     QCOMPARE(img.PicEdit.readPixel(61, 205), red);
     QCOMPARE(img.PicEdit.readPixel(71, 215), red);
@@ -479,13 +509,13 @@ void TestForm1::rightAndLeftMovePaintsWithRightSlot()
     const Color green = rgbColor(0, 255, 0);
     w->state().setSlot(ColorSlot::Right, green);
     sendMove(w->PicEdit, canvas(30, 30), Qt::LeftButton | Qt::RightButton);
-    QCOMPARE(w->state().image().picMonitor.readPixel(2, 2), green);
+    QCOMPARE(w->state().document().picMonitor().readPixel(2, 2), green);
     // Only the left button still held: back to the left slot.
     sendMove(w->PicEdit, canvas(42, 30), Qt::LeftButton);
-    QCOMPARE(w->state().image().picMonitor.readPixel(3, 2), rgbColor(0, 0, 0));
+    QCOMPARE(w->state().document().picMonitor().readPixel(3, 2), rgbColor(0, 0, 0));
     // A middle press paints with the right slot.
     QTest::mousePress(w->PicEdit, Qt::MiddleButton, {}, canvas(54, 30));
-    QCOMPARE(w->state().image().picMonitor.readPixel(4, 2), green);
+    QCOMPARE(w->state().document().picMonitor().readPixel(4, 2), green);
 }
 
 void TestForm1::thickBrushIsReadAtEveryEvent()
@@ -493,7 +523,7 @@ void TestForm1::thickBrushIsReadAtEveryEvent()
     QTest::mouseClick(w->ChkFuto, Qt::LeftButton);
     QVERIFY(w->ChkFuto->isChecked());
     QTest::mousePress(w->PicEdit, Qt::LeftButton, {}, canvas(12 * 31 + 3, 12 * 31 + 3));
-    auto &img = w->state().image();
+    const auto &img = w->state().document().surfaces();
     QCOMPARE(img.picMonitor.readPixel(31, 31), rgbColor(0, 0, 0));
     QCOMPARE(img.PicMon_L.readPixel(64, 64), rgbColor(0, 0, 0));
     QCOMPARE(img.PicMon_L.readPixel(62, 64), rgbColor(0, 0, 0));
@@ -524,10 +554,10 @@ void TestForm1::brushBoxAndSwatchesShowTheState()
 
 void TestForm1::hoverUpdatesReadoutOnly()
 {
-    const QImage before = w->state().image().PicEdit.raster();
+    const QImage before = w->state().document().PicEdit().raster();
     sendMove(w->PicEdit, canvas(100, 50), Qt::NoButton);
     QCOMPARE(w->LblPoint->text(), QStringLiteral("(8,4)"));
-    QCOMPARE(w->state().image().PicEdit.raster(), before);
+    QCOMPARE(w->state().document().PicEdit().raster(), before);
     QCOMPARE(w->PicEdit->cursor().shape(), Qt::ArrowCursor);
     QVERIFY(!CustomPointer::isApplied(w->PicEdit));
 }
@@ -541,7 +571,8 @@ void TestForm1::readoutKeepsLastCellOutsideTheGrid()
     QCOMPARE(w->LblPoint->text(), QStringLiteral("(31,0)"));
     sendMove(w->PicEdit, canvas(-3, -3), Qt::LeftButton);
     QCOMPARE(w->LblPoint->text(), QStringLiteral("(31,0)"));
-    QCOMPARE(w->state().image().PicMon_L.readPixel(64, 0), rgbColor(0, 0, 0)); // cell (32, 0) reaches the 65th column
+    QCOMPARE(w->state().document().PicMon_L().readPixel(64, 0),
+             rgbColor(0, 0, 0)); // cell (32, 0) reaches the 65th column
 }
 
 void TestForm1::pressesOnTheCanvasBorder_data()
@@ -828,7 +859,7 @@ void TestForm1::openedPictureStaysInsideItsFrame()
     const QImage before = w->centralWidget()->grab().toImage();
     prompts.answer(path);
     QCOMPARE(w->state().files().open(), FileCommands::Result::Done);
-    QCOMPARE(w->state().image().picMonitor.size(), size);
+    QCOMPARE(w->state().document().picMonitor().size(), size);
     const QImage after = w->centralWidget()->grab().toImage();
 
     // Picture3's inner area shows its own green where the picture does not
@@ -1095,17 +1126,14 @@ void TestForm1::destroyingTheMainWindowTakesEverything()
 
     // What the widgets show must still be there as the last of them goes.
     // Read too late, it would be freed memory, which the sanitizer build reports.
-    const Surface &canvasSurface = w->state().image().PicEdit;
-    const QImage *backdrop = w->LblPoint->backdrop();
-    QVERIFY(backdrop);
+    const Surface &canvasSurface = w->state().document().PicEdit();
     const QRgb painted = canvasSurface.raster().pixel(70, 50);
-    const QRgb behindReadout = backdrop->pixel(0, 0);
     // Children go in the order they came, so this one goes after the others.
     auto *lastChild = new QObject(w);
     QList<QRgb> seenAtTheEnd;
     connect(lastChild, &QObject::destroyed, this, [&] {
         QVERIFY(!canvasView && !aboutWindow);
-        seenAtTheEnd << canvasSurface.raster().pixel(70, 50) << backdrop->pixel(0, 0);
+        seenAtTheEnd << canvasSurface.raster().pixel(70, 50);
     });
 
     // Without closing first: the views, the readout and the About window go
@@ -1113,7 +1141,7 @@ void TestForm1::destroyingTheMainWindowTakesEverything()
     // the window); the palette window, which has no parent, goes too, at once.
     delete editor;
     editor = nullptr;
-    QCOMPARE(seenAtTheEnd, (QList<QRgb>{painted, behindReadout}));
+    QCOMPARE(seenAtTheEnd, QList<QRgb>{painted});
     w = nullptr;
     QVERIFY(!palette);
     QVERIFY(!aboutWindow);
@@ -1172,11 +1200,11 @@ void TestForm1::shortcutsRunTheFileCommands()
     QTest::keyClick(w, Qt::Key_O, Qt::ControlModifier);
     QCOMPARE(prompts.dialogs.size(), 1);
     QVERIFY(!prompts.dialogs[0].saving);
-    paintStep(w->state().image(), MouseButton::Left, QPointF(5, 5), rgbColor(0, 0, 0), rgbColor(0, 0, 0),
-              BrushSize::Thin);
+    w->state().document().paint(MouseButton::Left, QPointF(5, 5), rgbColor(0, 0, 0), rgbColor(0, 0, 0),
+                                BrushSize::Thin);
     QTest::keyClick(w, Qt::Key_N, Qt::ControlModifier);
-    QCOMPARE(w->state().image().picMonitor.readPixel(0, 0), TransparentColor);
-    QCOMPARE(w->state().image().PicEdit.readPixel(5, 5), TransparentColor);
+    QCOMPARE(w->state().document().picMonitor().readPixel(0, 0), TransparentColor);
+    QCOMPARE(w->state().document().PicEdit().readPixel(5, 5), TransparentColor);
 }
 
 QTEST_MAIN(TestForm1)

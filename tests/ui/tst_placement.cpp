@@ -294,13 +294,8 @@ int main(int argc, char **argv)
 #ifdef DOTWREN_HAVE_XCB
     // The window manager must be up before Qt connects: Qt reads what it supports once.
     x11test::WindowManager manager;
-    if (const QByteArray name = qgetenv("DOTWREN_TEST_WM"); !name.isEmpty()) {
-        switch (manager.start(name.constData())) {
-        case x11test::WindowManager::Start::Running: break;
-        case x11test::WindowManager::Start::NotInstalled: return 77;
-        case x11test::WindowManager::Start::Failed: return 1;
-        }
-    }
+    if (const int status = x11test::startNamedWindowManager(manager))
+        return status;
 #endif
     int result = 0;
     {

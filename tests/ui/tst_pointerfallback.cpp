@@ -47,7 +47,7 @@ void TestPointerFallback::unreadablePointerFileStillPaints()
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     for (int i = 0; i < 3; ++i) {
         QTest::mousePress(w.PicEdit, Qt::LeftButton, {}, QPoint(2 + 12 * i + 5, 7));
-        QCOMPARE(w.state().image().picMonitor.readPixel(i, 0), rgbColor(0, 0, 0));
+        QCOMPARE(w.state().document().picMonitor().readPixel(i, 0), rgbColor(0, 0, 0));
         QCOMPARE(w.PicEdit->cursor().shape(), Qt::BitmapCursor);
         QCOMPARE(w.PicEdit->cursor().hotSpot(), QPoint(13, 9)); // the hand's fingertip
         QTest::mouseRelease(w.PicEdit, Qt::LeftButton, {}, QPoint(2 + 12 * i + 5, 7));

@@ -1,5 +1,5 @@
-#include "core/editorsurfaces.h"
 #include "core/programinfo.h"
+#include "document/document.h"
 #include "document/filecommands.h"
 #include "support/filecommand.h"
 #include "support/whenshown.h"
@@ -223,9 +223,9 @@ void TestQtPrompts::allFilesListsEveryName()
         QFile f(dir.filePath(name));
         QVERIFY(f.open(QIODevice::WriteOnly));
     }
-    EditorSurfaces surfaces;
+    Document document;
     QtPrompts prompts(&m_window);
-    FileCommands commands(surfaces, prompts, dir.path());
+    FileCommands commands(document, prompts, dir.path());
     bool seen = false;
     whenShown<QFileDialog>(
         [&](QFileDialog *d) {
@@ -249,9 +249,9 @@ void TestQtPrompts::theChosenFilterStays()
     QImage picture(4, 4, QImage::Format_RGB32);
     picture.fill(Qt::red);
     QVERIFY(picture.save(bitmap, "BMP"));
-    EditorSurfaces surfaces;
+    Document document;
     QtPrompts prompts(&m_window);
-    FileCommands commands(surfaces, prompts, dir.path());
+    FileCommands commands(document, prompts, dir.path());
 
     // Each step: the command, the filter its dialog opens on, and whether the
     // user then picks "ビットマップ(*.bmp)" and opens the bitmap (else cancels).
@@ -306,9 +306,9 @@ void TestQtPrompts::dialogShowsEveryColumnWhole()
     QVERIFY(icon.open(QIODevice::WriteOnly));
     QVERIFY(icon.write(QByteArray(766, 0)) == 766);
     icon.close();
-    EditorSurfaces surfaces;
+    Document document;
     QtPrompts prompts(&m_window);
-    FileCommands commands(surfaces, prompts, dir.path());
+    FileCommands commands(document, prompts, dir.path());
     bool seen = false;
     whenShown<QFileDialog>(
         [&](QFileDialog *d) {

@@ -33,8 +33,8 @@ void TestScale::canvasGridStaysUniform()
     // the canvas still keeps its drawing as boxes.
     for (int cy = 0; cy < 32; ++cy) {
         for (int cx = 0; cx < 32; ++cx)
-            paintStep(w.state().image(), MouseButton::Left, QPointF(12 * cx + 5, 12 * cy + 5), cellColour(cx, cy),
-                      rgbColor(0, 0, 0), BrushSize::Thin);
+            w.state().document().paint(MouseButton::Left, QPointF(12 * cx + 5, 12 * cy + 5), cellColour(cx, cy),
+                                       rgbColor(0, 0, 0), BrushSize::Thin);
         QCoreApplication::processEvents();
     }
 

@@ -3,7 +3,9 @@
 // minimising one of them does to the others and how the program brings it
 // back, and that the manager keeps the palette on top when asked.
 
+#include "support/appwindows.h"
 #include "support/scriptedprompts.h"
+#include "support/x11program.h"
 #include "support/x11server.h"
 #include "ui/applicationsetup.h"
 #include "ui/editor.h"
@@ -17,12 +19,15 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
-#include <QtGui/qguiapplication_platform.h>
 
 #include <algorithm>
 
 using namespace dotwren;
+using appwindows::Which;
+using appwindows::windowOf;
+using x11test::idOf;
 using x11test::Server;
+using x11test::settled;
 
 namespace {
 
@@ -33,23 +38,6 @@ constexpr int Patience = 20000;
 // of its size hints that give a minimum and a maximum size.
 constexpr uint32_t IconicState = 3;
 constexpr uint32_t PMinSize = 16, PMaxSize = 32;
-
-enum class Which { Main, Palette, About };
-
-QWidget *windowOf(MainWindow &w, Which which)
-{
-    switch (which) {
-    case Which::Main: return &w;
-    case Which::Palette: return w.frm256();
-    case Which::About: return w.frmAbout();
-    }
-    return nullptr;
-}
-
-xcb_window_t idOf(QWidget *window)
-{
-    return xcb_window_t(window->winId());
-}
 
 bool framed(QWidget *window)
 {
@@ -91,17 +79,6 @@ bool iconic(QWidget *window)
     return !state.empty() && state[0] == IconicState;
 }
 
-/// Lets the window manager deal with all that reached the server before,
-/// then the program with what the manager sent it.
-bool settled()
-{
-    if (!x11test::windowManagerCaughtUp(Patience))
-        return false;
-    x11test::roundTrip(qApp->nativeInterface<QNativeInterface::QX11Application>()->connection());
-    QCoreApplication::processEvents();
-    return true;
-}
-
 /// Once the manager has caught up after the request, it has carried it out.
 bool minimised(QWidget *window)
 {
@@ -129,8 +106,6 @@ QByteArray stateOf(QWidget *window)
 }
 
 } // namespace
-
-Q_DECLARE_METATYPE(Which)
 
 class TestTitleBar : public QObject
 {
@@ -162,10 +137,8 @@ void TestTitleBar::init()
 {
     m_editor = new Editor(&m_prompts);
     m_window = &m_editor->window();
-    m_window->show();
-    m_window->cmd256->click();
-    m_window->mnuHelpVer->trigger();
-    for (Which which : {Which::Main, Which::Palette, Which::About}) {
+    appwindows::openAll(*m_window);
+    for (Which which : appwindows::All) {
         QWidget *window = windowOf(*m_window, which);
         QVERIFY(QTest::qWaitForWindowExposed(window, Patience));
         QTRY_VERIFY_WITH_TIMEOUT(framed(window), Patience);
@@ -290,13 +263,8 @@ void TestTitleBar::alwaysOnTopIsCarriedOut()
 int main(int argc, char **argv)
 {
     x11test::WindowManager manager;
-    if (const QByteArray name = qgetenv("DOTWREN_TEST_WM"); !name.isEmpty()) {
-        switch (manager.start(name.constData())) {
-        case x11test::WindowManager::Start::Running: break;
-        case x11test::WindowManager::Start::NotInstalled: return 77;
-        case x11test::WindowManager::Start::Failed: return 1;
-        }
-    }
+    if (const int status = x11test::startNamedWindowManager(manager))
+        return status;
     QApplication app(argc, argv);
     TestTitleBar test;
     return QTest::qExec(&test, argc, argv);

@@ -6,6 +6,7 @@
 // held against the session table of the README. Run by
 // tests/support/ownwayland.sh, which starts weston for it.
 
+#include "support/appwindows.h"
 #include "support/scriptedprompts.h"
 #include "ui/applicationsetup.h"
 #include "ui/editor.h"
@@ -33,23 +34,13 @@
 #endif
 
 using namespace dotwren;
+using appwindows::Which;
+using appwindows::windowOf;
 
 namespace {
 
 // A compositor maps windows on its own time; a loaded machine takes a while.
 constexpr int Patience = 20000;
-
-enum class Which { Main, Palette, About };
-
-QWidget *windowOf(MainWindow &w, Which which)
-{
-    switch (which) {
-    case Which::Main: return &w;
-    case Which::Palette: return w.frm256();
-    case Which::About: return w.frmAbout();
-    }
-    return nullptr;
-}
 
 bool onXwayland()
 {
@@ -168,9 +159,6 @@ bool sessionCaughtUp(QWidget *window)
 
 } // namespace
 
-Q_DECLARE_METATYPE(Which)
-Q_DECLARE_METATYPE(Qt::WindowState)
-
 class TestWayland : public QObject
 {
     Q_OBJECT
@@ -232,12 +220,7 @@ void TestWayland::windowsMap()
 
 void TestWayland::fillingTheScreenIsRefused_data()
 {
-    QTest::addColumn<Which>("which");
-    QTest::addColumn<Qt::WindowState>("state");
-    QTest::newRow("main window, maximised") << Which::Main << Qt::WindowMaximized;
-    QTest::newRow("palette window, maximised") << Which::Palette << Qt::WindowMaximized;
-    QTest::newRow("About window, maximised") << Which::About << Qt::WindowMaximized;
-    QTest::newRow("main window, full screen") << Which::Main << Qt::WindowFullScreen;
+    appwindows::screenFillingRows();
 }
 
 void TestWayland::fillingTheScreenIsRefused()
@@ -248,6 +231,7 @@ void TestWayland::fillingTheScreenIsRefused()
     QVERIFY(QTest::qWaitForWindowExposed(window, Patience));
     const QSize size = window->size();
     QWindow *handle = window->windowHandle();
+    QSignalSpy limitChanges(handle, &QWindow::maximumWidthChanged);
     // What the maximise button of Qt's own title bar does.
     handle->setWindowStates(handle->windowStates() ^ state);
     // A window that broke the protocol has ended the program by now; one that
@@ -260,6 +244,12 @@ void TestWayland::fillingTheScreenIsRefused()
     QCOMPARE(handle->windowStates() & state, Qt::WindowStates());
     QCOMPARE(window->size(), size);
     QCOMPARE(handle->maximumSize(), size);
+    // Wayland's compositor is let have its way for the moment; weston's xwm
+    // sizes an X11 window as it likes, whatever the limit, which stays.
+    if (onXwayland())
+        QCOMPARE(limitChanges.count(), 0);
+    else
+        QVERIFY(limitChanges.count() > 0);
     // Still connected: a window shown now still maps.
     m_window->frmAbout()->close();
     QTRY_VERIFY(!m_window->frmAbout());

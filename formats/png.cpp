@@ -1,4 +1,7 @@
-#include "formats/pictureformat.h"
+#include "formats/png.h"
+
+#include "formats/decodejob.h"
+#include "formats/other.h"
 #include "storage/checkedsize.h"
 #include "storage/loadreasons.h"
 #include "storage/outofmemory.h"
@@ -22,7 +25,7 @@ qint64 bigEndian32(QByteArrayView bytes, qsizetype at)
 
 } // namespace
 
-Decoded decodePng(DecodeJob &job)
+LoadedPicture decodePng(DecodeJob &job)
 {
     // The signature, then the header chunk's length and type, then its width
     // and height.
@@ -35,24 +38,6 @@ Decoded decodePng(DecodeJob &job)
             return {QImage(), loadreason::pngSideTooLong(width, height, PngLongestSide)};
     }
     return decodeOther(job);
-}
-
-Decoded decodeOther(DecodeJob &job)
-{
-    const QSize size = job.reader->size();
-    if (exceedsAllocationLimit(size.width(), size.height()))
-        return {QImage(), loadreason::tooLarge(size.width(), size.height())};
-    job.notice.before(takesLong(size.width(), size.height()));
-    QImage image;
-    if (!job.reader->read(&image) || image.isNull()) {
-        // Whatever the reader got of the picture goes before the memory is
-        // looked for.
-        image = QImage();
-        job.reader.reset();
-        const bool memory = size.isValid() && memoryRunsOutFor(size.width(), size.height());
-        return {QImage(), memory ? outOfMemoryReason() : loadreason::damaged()};
-    }
-    return {std::move(image), QString()};
 }
 
 } // namespace dotwren

@@ -1,8 +1,9 @@
-#include "formats/iconformat.h"
+#include "formats/icon.h"
 
 #include "core/imagememory.h"
 
-#include "formats/pictureformat.h"
+#include "formats/decodejob.h"
+#include "storage/bytewriter.h"
 #include "storage/checkedsize.h"
 #include "storage/loadreasons.h"
 #include "storage/outofmemory.h"
@@ -14,7 +15,10 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <iterator>
+#include <limits>
+#include <new>
 
 namespace dotwren {
 
@@ -119,7 +123,7 @@ constexpr qint64 BandBytes = 128 * 1024;
 // been checked, and that the file held all of it. Every pixel is written,
 // or the image is dropped: a file that shrinks while it is read shows none
 // of it.
-IconImage decodeBitmapImage(const ByteSource &source, const IconEntry &entry)
+LoadedPicture decodeBitmapImage(const ByteSource &source, const IconEntry &entry)
 {
     const int w = int(entry.width), h = int(entry.height);
     const int bits = entry.bitCount;
@@ -172,7 +176,7 @@ IconImage decodeBitmapImage(const ByteSource &source, const IconEntry &entry)
     return {std::move(image), QString()};
 }
 
-IconImage decodePngImage(const QByteArray &bytes, const IconEntry &entry)
+LoadedPicture decodePngImage(const QByteArray &bytes, const IconEntry &entry)
 {
     QBuffer buffer;
     buffer.setData(bytes);
@@ -268,8 +272,8 @@ QList<IconEntry> candidateOrder(QList<IconEntry> entries)
     return entries;
 }
 
-IconImage decodeIconEntry(const ByteSource &source, const IconEntry &entry,
-                          const std::function<void(bool isLong)> &beforeDecode)
+LoadedPicture decodeIconEntry(const ByteSource &source, const IconEntry &entry,
+                              const std::function<void(bool isLong)> &beforeDecode)
 {
     if (!entry.png && !entry.decodable)
         return {QImage(), loadreason::damaged()};
@@ -300,9 +304,16 @@ IconImage decodeIconEntry(const ByteSource &source, const IconEntry &entry,
     return decodePngImage(bytes, entry);
 }
 
-Decoded decodeIcon(DecodeJob &job)
+QByteArray iconSignature(QByteArrayView head)
 {
-    job.reader.reset();
+    // Reserved 0, then type 1 (icon) or 2 (cursor).
+    if (head.size() >= 4 && head[0] == 0 && head[1] == 0 && (head[2] == 1 || head[2] == 2) && head[3] == 0)
+        return head[2] == 1 ? "ico" : "cur";
+    return {};
+}
+
+LoadedPicture decodeIcon(DecodeJob &job)
+{
     QString reason;
     const std::optional<IconDirectory> directory = loadIconDirectory(job.file, reason);
     if (!directory)
@@ -311,13 +322,198 @@ Decoded decodeIcon(DecodeJob &job)
     if (entries.isEmpty())
         return {QImage(), reason};
     for (const IconEntry &entry : candidateOrder(entries)) {
-        IconImage icon = decodeIconEntry(job.file, entry, [&](bool isLong) { job.notice.before(isLong); });
+        LoadedPicture icon = decodeIconEntry(job.file, entry, [&](bool isLong) { job.notice.before(isLong); });
         if (!icon.image.isNull())
             return {std::move(icon.image), QString()};
         if (reason.isEmpty())
             reason = icon.reason;
     }
     return {QImage(), reason};
+}
+
+namespace {
+
+struct Lab
+{
+    double l, a, b;
+};
+
+double linearFromSrgb(int component)
+{
+    const double v = component / 255.0;
+    return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+}
+
+double labCurve(double t)
+{
+    constexpr double e = 216.0 / 24389.0;
+    constexpr double k = 24389.0 / 27.0;
+    return t > e ? std::cbrt(t) : (k * t + 16.0) / 116.0;
+}
+
+// sRGB under D65 to CIE L*a*b*.
+Lab labOf(Color c)
+{
+    const double r = linearFromSrgb(redOf(c));
+    const double g = linearFromSrgb(greenOf(c));
+    const double b = linearFromSrgb(blueOf(c));
+    const double x = (0.4124564 * r + 0.3575761 * g + 0.1804375 * b) / 0.95047;
+    const double y = 0.2126729 * r + 0.7151522 * g + 0.0721750 * b;
+    const double z = (0.0193339 * r + 0.1191920 * g + 0.9503041 * b) / 1.08883;
+    const double fx = labCurve(x), fy = labCurve(y), fz = labCurve(z);
+    return {116.0 * fy - 16.0, 500.0 * (fx - fy), 200.0 * (fy - fz)};
+}
+
+const std::array<Lab, 16> &standardLabs()
+{
+    static const std::array<Lab, 16> labs = [] {
+        std::array<Lab, 16> out{};
+        for (std::size_t i = 0; i < out.size(); ++i)
+            out[i] = labOf(StandardColors[i]);
+        return out;
+    }();
+    return labs;
+}
+
+} // namespace
+
+// The distance is CIE76, Euclidean in CIELAB: it weighs lightness and hue
+// roughly as the eye does, where plain RGB distance turns orange (255, 128, 0)
+// olive instead of red. Good enough for sixteen well-spread colours; ties go
+// to the lower index.
+int nearestStandardColorIndex(Color c)
+{
+    for (std::size_t i = 0; i < StandardColors.size(); ++i) {
+        if (StandardColors[i] == c)
+            return int(i);
+    }
+    const Lab target = labOf(c);
+    const auto &labs = standardLabs();
+    int best = 0;
+    double bestDistance = std::numeric_limits<double>::max();
+    for (std::size_t i = 0; i < labs.size(); ++i) {
+        const double dl = labs[i].l - target.l, da = labs[i].a - target.a, db = labs[i].b - target.b;
+        const double d = dl * dl + da * da + db * db;
+        if (d < bestDistance) {
+            bestDistance = d;
+            best = int(i);
+        }
+    }
+    return best;
+}
+
+IndexedIcon makeIcon(const QImage &image)
+{
+    IndexedIcon icon;
+    icon.transparent.fill(true);
+    const int width = std::min(image.width(), IndexedIcon::Size);
+    const int height = std::min(image.height(), IndexedIcon::Size);
+    // Only the corner is converted: a conversion of a whole big picture would
+    // take its size in memory again, and Qt would split it over its thread
+    // pool, whose threads may not start.
+    const QImage rgb = image.format() == QImage::Format_RGB32
+        ? image
+        : image.copy(0, 0, width, height).convertToFormat(QImage::Format_RGB32);
+    if (rgb.isNull() && width > 0 && height > 0)
+        throw std::bad_alloc();
+    for (int y = 0; y < height; ++y) {
+        const QRgb *line = reinterpret_cast<const QRgb *>(rgb.constScanLine(y));
+        for (int x = 0; x < width; ++x) {
+            const Color c = fromQRgb(line[x]);
+            const std::size_t at = std::size_t(y * IndexedIcon::Size + x);
+            if (c == TransparentColor)
+                continue;
+            icon.transparent[at] = false;
+            icon.colorIndex[at] = quint8(nearestStandardColorIndex(c));
+        }
+    }
+    return icon;
+}
+
+namespace {
+
+constexpr int Side = IndexedIcon::Size;
+constexpr quint32 DirectorySize = 6 + 16;
+constexpr quint32 InfoHeaderSize = 40;
+constexpr quint32 ColorTableSize = 16 * 4;
+constexpr quint32 ColorRowSize = Side / 2; // two pixels a byte; already a multiple of 4
+constexpr quint32 MaskRowSize = Side / 8;  // eight pixels a byte; already a multiple of 4
+constexpr quint32 BitsSize = (ColorRowSize + MaskRowSize) * Side;
+constexpr quint32 ImageDataSize = InfoHeaderSize + ColorTableSize + BitsSize;
+
+static_assert(DirectorySize + ImageDataSize == IconFileSize);
+
+} // namespace
+
+QByteArray encodeIcon(const IndexedIcon &icon)
+{
+    ByteWriter out(IconFileSize);
+
+    // ICONDIR
+    out.u16(0); // idReserved
+    out.u16(1); // idType: 1 = icon
+    out.u16(1); // idCount
+
+    // ICONDIRENTRY
+    out.u8(Side);           // bWidth
+    out.u8(Side);           // bHeight
+    out.u8(16);             // bColorCount
+    out.u8(0);              // bReserved
+    out.u16(1);             // wPlanes
+    out.u16(4);             // wBitCount
+    out.u32(ImageDataSize); // dwBytesInRes
+    out.u32(DirectorySize); // dwImageOffset
+
+    // BITMAPINFOHEADER
+    out.u32(InfoHeaderSize); // biSize
+    out.u32(Side);           // biWidth
+    out.u32(2 * Side);       // biHeight: colour rows and mask rows together
+    out.u16(1);              // biPlanes
+    out.u16(4);              // biBitCount
+    out.u32(0);              // biCompression: BI_RGB, none
+    out.u32(BitsSize);       // biSizeImage
+    out.u32(0);              // biXPelsPerMeter
+    out.u32(0);              // biYPelsPerMeter
+    out.u32(0);              // biClrUsed: 0 means all sixteen
+    out.u32(0);              // biClrImportant
+
+    // RGBQUAD table
+    for (const Color c : StandardColors) {
+        out.u8(quint8(blueOf(c)));  // rgbBlue
+        out.u8(quint8(greenOf(c))); // rgbGreen
+        out.u8(quint8(redOf(c)));   // rgbRed
+        out.u8(0);                  // rgbReserved
+    }
+
+    // Colour bits, bottom row first, left pixel in the high nibble.
+    for (int y = Side - 1; y >= 0; --y) {
+        for (int x = 0; x < Side; x += 2)
+            out.u8(quint8((icon.indexAt(x, y) << 4) | icon.indexAt(x + 1, y)));
+    }
+
+    // AND mask, bottom row first, leftmost pixel in the top bit; 1 is transparent.
+    for (int y = Side - 1; y >= 0; --y) {
+        for (int x = 0; x < Side; x += 8) {
+            quint8 bits = 0;
+            for (int bit = 0; bit < 8; ++bit) {
+                if (icon.isTransparent(x + bit, y))
+                    bits |= quint8(0x80 >> bit);
+            }
+            out.u8(bits);
+        }
+    }
+    return out.bytes();
+}
+
+WriteOutcome WriteIconFile(const QImage &image, const QString &path)
+{
+    try {
+        if (image.isNull() || image.width() <= 0 || image.height() <= 0)
+            return WriteOutcome::failure(emptyPictureReason());
+        return writeFileAtomically(path, encodeIcon(makeIcon(image)));
+    } catch (const std::bad_alloc &) {
+        return WriteOutcome::failure(outOfMemoryReason());
+    }
 }
 
 } // namespace dotwren

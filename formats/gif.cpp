@@ -1,9 +1,9 @@
-#include "formats/gifformat.h"
+#include "formats/gif.h"
 
 #include "core/color.h"
 #include "core/imagememory.h"
 
-#include "formats/pictureformat.h"
+#include "formats/decodejob.h"
 #include "storage/blockcursor.h"
 #include "storage/checkedsize.h"
 #include "storage/loadreasons.h"
@@ -75,7 +75,7 @@ struct CloseGif
 };
 using GifFile = std::unique_ptr<GifFileType, CloseGif>;
 
-GifPicture failed(const Reading &reading, int error)
+LoadedPicture failed(const Reading &reading, int error)
 {
     if (!reading.reason.isEmpty())
         return {QImage(), reading.reason};
@@ -187,7 +187,7 @@ private:
 
 namespace {
 
-GifPicture decodeFrom(const ByteSource &source, const std::function<void(bool isLong)> &beforeDecode, bool &ranOut)
+LoadedPicture decodeFrom(const ByteSource &source, const std::function<void(bool isLong)> &beforeDecode, bool &ranOut)
 {
     Reading reading{source, 0, QString(), QByteArray(), 0, false};
     const auto setRanOut = qScopeGuard([&] { ranOut = reading.ranOut; });
@@ -291,15 +291,15 @@ GifPicture decodeFrom(const ByteSource &source, const std::function<void(bool is
             }
         }
     }
-    return {std::move(image), QString()};
+    return {std::move(image), QString(), true};
 }
 
 } // namespace
 
-GifPicture decodeGifFrame(const ByteSource &file, const std::function<void(bool isLong)> &beforeDecode)
+LoadedPicture decodeGifFrame(const ByteSource &file, const std::function<void(bool isLong)> &beforeDecode)
 {
     bool ranOut = false;
-    GifPicture picture = decodeFrom(file, beforeDecode, ranOut);
+    LoadedPicture picture = decodeFrom(file, beforeDecode, ranOut);
     // Only a file that ends too soon needs the walk over its blocks, which
     // reads all of it once more.
     if (!ranOut)
@@ -307,17 +307,19 @@ GifPicture decodeGifFrame(const ByteSource &file, const std::function<void(bool 
     const std::optional<CutSubBlock> cut = cutInFirstFrame(file);
     if (!cut)
         return picture;
-    picture = GifPicture();
+    picture = LoadedPicture();
     const RepairedSource repaired(file, *cut);
     return decodeFrom(repaired, beforeDecode, ranOut);
 }
 
-Decoded decodeGif(DecodeJob &job)
+QByteArray gifSignature(QByteArrayView head)
 {
-    job.reader.reset();
-    GifPicture gif = decodeGifFrame(job.file, [&](bool isLong) { job.notice.before(isLong); });
-    const bool opaque = !gif.image.isNull();
-    return {std::move(gif.image), gif.reason, opaque};
+    return head.startsWith("GIF87a") || head.startsWith("GIF89a") ? QByteArray("gif") : QByteArray();
+}
+
+LoadedPicture decodeGif(DecodeJob &job)
+{
+    return decodeGifFrame(job.file, [&](bool isLong) { job.notice.before(isLong); });
 }
 
 } // namespace dotwren

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "formats/pictureloader.h"
 #include "storage/bytesource.h"
+#include "storage/savefile.h"
 
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QImage>
 #include <QString>
@@ -10,6 +13,8 @@
 #include <optional>
 
 namespace dotwren {
+
+struct DecodeJob;
 
 /// The numbers of a bitmap's headers, taken apart the way Qt's reader does it
 /// (measured on Qt 6.4.2), so the checks see what the reader will use: any
@@ -52,5 +57,24 @@ bool readsRowsDirectly(const BitmapLayout &layout);
 /// `reason` set, when memory runs out or the source ends before the last
 /// row (a file that shrinks while it is read): no picture is shown in part.
 QImage readRowsDirectly(const ByteSource &source, const BitmapLayout &layout, QString &reason);
+
+/// "bmp" for a file that starts with a bitmap's file header; a file without
+/// one (a .dib) has no signature.
+QByteArray bitmapSignature(QByteArrayView head);
+
+/// Reads a bitmap through Qt's reader, or straight from the file for
+/// uncompressed 24- and 32-bit rows; "dib" is one without the file header.
+LoadedPicture decodeBitmap(DecodeJob &job);
+
+/// The raster as a 24-bit bitmap file: every pixel's colour exact, rows
+/// bottom-up and padded to four bytes. Alpha is not stored. Throws
+/// std::bad_alloc when memory runs out.
+QByteArray encodeBitmap(const QImage &raster);
+
+/// Writes `raster` whole, at its size, to `path` as a 24-bit bitmap,
+/// replacing any file there. An empty (null) raster is refused, and a save
+/// that runs out of memory fails with outOfMemoryReason(), leaving any old
+/// file as it was.
+WriteOutcome WriteBitmapFile(const QImage &raster, const QString &path);
 
 } // namespace dotwren

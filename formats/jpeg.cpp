@@ -1,6 +1,7 @@
-#include "formats/jpegformat.h"
+#include "formats/jpeg.h"
 
-#include "formats/pictureformat.h"
+#include "formats/decodejob.h"
+#include "formats/other.h"
 #include "storage/loadreasons.h"
 #include "storage/picturefile.h"
 
@@ -228,11 +229,17 @@ int jpegScanCount(QByteArrayView bytes)
     return jpegScanCount(ByteArraySource(bytes), unused).value_or(0);
 }
 
-Decoded decodeJpeg(DecodeJob &job)
+QByteArray jpegSignature(QByteArrayView head)
 {
+    return head.startsWith("\xFF\xD8") ? QByteArray("jpeg") : QByteArray();
+}
+
+LoadedPicture decodeJpeg(DecodeJob &job)
+{
+    job.reader = job.file.reader(job.format);
     ScanCountingDevice counting(*job.reader->device(), job.file);
     job.reader->setDevice(&counting);
-    Decoded decoded = decodeOther(job);
+    LoadedPicture decoded = decodeOther(job);
     // The reader goes before the device it reads.
     job.reader.reset();
     if (counting.tooManyScans()) {
