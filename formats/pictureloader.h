@@ -44,7 +44,9 @@ inline constexpr int MaxJpegScans = 100;
 /// 24-bit icons count too. Of a GIF it takes the first frame on its screen.
 /// Refused before anything is decoded: a picture that as 32-bit pixels would
 /// exceed QImageReader::allocationLimit(), a bitmap whose pixel rows are cut
-/// short, a JPEG of more than MaxJpegScans scans. Pixels that a readable file
+/// short. A JPEG of more than MaxJpegScans scans is refused once its reader
+/// asks for the bytes past the last scan allowed, so no more than a file of
+/// that many scans costs is spent on it. Pixels that a readable file
 /// does not hold (the gaps of a run-length bitmap, the rest of a GIF's screen)
 /// come out TransparentColor, so the same file always gives the same picture.
 ///
