@@ -4,6 +4,7 @@
 
 #include "document/dialogfolder.h"
 #include "installlayout.h"
+#include "support/filefixtures.h"
 #include "support/ownedby.h"
 
 #include <QDir>
@@ -16,16 +17,6 @@
 #include <unistd.h>
 
 using namespace dotwren;
-
-namespace {
-
-bool writeFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write("x") == 1;
-}
-
-} // namespace
 
 class TestDialogFolder : public QObject
 {
@@ -117,7 +108,7 @@ void TestDialogFolder::buildTreeMarker()
     QVERIFY(program.isValid());
     const QString path = program.filePath(QString::fromLatin1(installlayout::buildTreeMarker));
     if (marker == QLatin1String("file"))
-        QVERIFY(writeFile(path));
+        QVERIFY(fixtures::writeBytes(path, "x"));
     else if (marker == QLatin1String("folder"))
         QVERIFY(QDir().mkpath(path));
     QCOMPARE(isBuildTree(program.path()), buildTree);
@@ -168,7 +159,7 @@ void TestDialogFolder::markerOthersCouldHaveLeft()
     const QString program = QDir(root.path()).filePath(QStringLiteral("bin"));
     QVERIFY(QDir().mkpath(program));
     const QString marker = QDir(program).filePath(QString::fromLatin1(installlayout::buildTreeMarker));
-    QVERIFY(writeFile(marker));
+    QVERIFY(fixtures::writeBytes(marker, "x"));
     QVERIFY(ownedby::set(marker, markerOwner, mode_t(markerMode)));
     QVERIFY(ownedby::set(program, folderOwner, mode_t(folderMode)));
     const auto restore = qScopeGuard(
@@ -228,7 +219,7 @@ void TestDialogFolder::realRights()
     const QString pictures = dir.filePath(QStringLiteral("Pictures"));
     QVERIFY(dir.mkpath(program));
     QVERIFY(dir.mkpath(pictures));
-    QVERIFY(writeFile(QDir(program).filePath(QString::fromLatin1(installlayout::buildTreeMarker))));
+    QVERIFY(fixtures::writeBytes(QDir(program).filePath(QString::fromLatin1(installlayout::buildTreeMarker)), "x"));
     QVERIFY(QFile::setPermissions(program, mode));
 
     QCOMPARE(userCanWriteIn(program), writable);
