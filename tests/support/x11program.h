@@ -19,7 +19,7 @@ inline xcb_window_t idOf(QWidget *window)
 
 /// Lets the window manager deal with all that reached the server before,
 /// then the program with what the manager sent it.
-inline bool settled(int timeoutMs = 20000)
+inline bool settled(int timeoutMs = Patience)
 {
     if (!windowManagerCaughtUp(timeoutMs))
         return false;

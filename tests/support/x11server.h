@@ -25,6 +25,14 @@ extern char **environ;
 
 namespace x11test {
 
+/// How long a test waits for a window manager: one maps windows on its own
+/// time, and a loaded machine takes a while.
+inline constexpr int Patience = 20000;
+
+/// From the inter-client conventions: the flags of a window's size hints
+/// (WM_NORMAL_HINTS) that give a minimum and a maximum size.
+inline constexpr uint32_t PMinSize = 16, PMaxSize = 32;
+
 struct Server
 {
     xcb_connection_t *c = xcb_connect(nullptr, nullptr);
@@ -114,7 +122,7 @@ inline void roundTrip(xcb_connection_t *c)
 /// shown; another (weston's) is shown a window of ours, which it answers by
 /// setting the window's state. A round trip to the server where no manager
 /// runs. False when no answer came within `timeoutMs`.
-inline bool windowManagerCaughtUp(int timeoutMs = 20000)
+inline bool windowManagerCaughtUp(int timeoutMs = Patience)
 {
     Server s;
     const std::vector<uint32_t> supported = s.property(s.root(), "_NET_SUPPORTED");

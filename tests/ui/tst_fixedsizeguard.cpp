@@ -23,16 +23,12 @@ using namespace dotwren;
 using appwindows::Which;
 using appwindows::windowOf;
 using x11test::idOf;
+using x11test::Patience;
+using x11test::PMaxSize;
 using x11test::Server;
 using x11test::settled;
 
 namespace {
-
-// A window manager maps windows on its own time; a loaded machine takes a while.
-constexpr int Patience = 20000;
-
-// From the inter-client conventions: the flag of the size hints that gives a maximum size.
-constexpr uint32_t PMaxSize = 32;
 
 /// The largest size the X server's size hints allow the window; none when they set no maximum.
 QSize serverMaximum(QWidget *window)

@@ -26,18 +26,16 @@ using namespace dotwren;
 using appwindows::Which;
 using appwindows::windowOf;
 using x11test::idOf;
+using x11test::Patience;
+using x11test::PMaxSize;
+using x11test::PMinSize;
 using x11test::Server;
 using x11test::settled;
 
 namespace {
 
-// A window manager maps windows on its own time; a loaded machine takes a while.
-constexpr int Patience = 20000;
-
-// From the inter-client conventions: a window's iconic state, and the flags
-// of its size hints that give a minimum and a maximum size.
+// From the inter-client conventions: a window's iconic state.
 constexpr uint32_t IconicState = 3;
-constexpr uint32_t PMinSize = 16, PMaxSize = 32;
 
 bool framed(QWidget *window)
 {
