@@ -20,13 +20,10 @@
 #include <QtMath>
 
 #ifdef DOTWREN_HAVE_XCB
-#include "support/x11server.h"
-
-#include <QtGui/qguiapplication_platform.h>
+#include "support/x11program.h"
 #endif
 
 #include <cstdio>
-#include <cstdlib>
 #include <optional>
 
 using namespace dotwren;
@@ -38,32 +35,6 @@ namespace {
 bool onX11()
 {
     return QGuiApplication::platformName() == QLatin1String("xcb");
-}
-
-using x11test::Server;
-
-struct ServerFrame
-{
-    QRect frame;
-    bool framed; ///< a window manager has told its frame extents
-};
-
-ServerFrame frameOnServer(xcb_window_t w)
-{
-    Server s;
-    xcb_get_geometry_reply_t *geometry = xcb_get_geometry_reply(s.c, xcb_get_geometry(s.c, w), nullptr);
-    xcb_translate_coordinates_reply_t *origin = xcb_translate_coordinates_reply(
-        s.c, xcb_translate_coordinates(s.c, w, s.root(), 0, 0), nullptr);
-    QRect client;
-    if (geometry && origin)
-        client = QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
-    free(geometry);
-    free(origin);
-    // Left, right, top, bottom.
-    const std::vector<uint32_t> extents = s.property(w, "_NET_FRAME_EXTENTS");
-    if (extents.size() != 4)
-        return {client, false};
-    return {client.adjusted(-int(extents[0]), -int(extents[2]), int(extents[1]), int(extents[3])), true};
 }
 
 #endif
@@ -85,7 +56,7 @@ Frame frameOf(QWidget *window)
 {
 #ifdef DOTWREN_HAVE_XCB
     if (onX11()) {
-        const ServerFrame f = frameOnServer(xcb_window_t(window->winId()));
+        const x11test::ServerFrame f = x11test::frameOnServer(x11test::idOf(window));
         return {f.frame, f.framed};
     }
 #endif
@@ -156,10 +127,8 @@ void expectPlaced(QWidget *window)
                                   && frameOf(window).framed == withWindowManager(),
                               qPrintable(name + describe(frameOf(window), area)), Patience);
 #ifdef DOTWREN_HAVE_XCB
-    if (onX11()) {
-        QVERIFY(x11test::windowManagerCaughtUp(Patience));
-        x11test::roundTrip(qApp->nativeInterface<QNativeInterface::QX11Application>()->connection());
-    }
+    if (onX11())
+        QVERIFY(x11test::settled(Patience));
 #endif
     QCoreApplication::processEvents();
     QVERIFY2(placed(frameOf(window).rect, area, slack), qPrintable(name + describe(frameOf(window), area)));

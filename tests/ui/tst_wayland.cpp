@@ -24,13 +24,11 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QWindow>
-#include <QtGui/qguiapplication_platform.h>
 
-#include <algorithm>
 #include <optional>
 
 #ifdef DOTWREN_HAVE_XCB
-#include "support/x11server.h"
+#include "support/x11program.h"
 #endif
 
 using namespace dotwren;
@@ -78,35 +76,6 @@ std::optional<bool> yesOrNo(const QString &cell)
     return std::nullopt;
 }
 
-#ifdef DOTWREN_HAVE_XCB
-/// The frame of an X11 window on the screen, as the X server has it.
-QRect serverFrame(QWidget *window)
-{
-    x11test::Server s;
-    const auto id = xcb_window_t(window->winId());
-    xcb_get_geometry_reply_t *geometry = xcb_get_geometry_reply(s.c, xcb_get_geometry(s.c, id), nullptr);
-    xcb_translate_coordinates_reply_t *origin = xcb_translate_coordinates_reply(
-        s.c, xcb_translate_coordinates(s.c, id, s.root(), 0, 0), nullptr);
-    QRect frame;
-    if (geometry && origin)
-        frame = QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
-    std::free(geometry);
-    std::free(origin);
-    // Left, right, top, bottom.
-    const std::vector<uint32_t> extents = s.property(id, "_NET_FRAME_EXTENTS");
-    if (extents.size() == 4)
-        frame.adjust(-int(extents[0]), -int(extents[2]), int(extents[1]), int(extents[3]));
-    return frame;
-}
-
-bool stateHolds(QWidget *window, const char *name)
-{
-    x11test::Server s;
-    const std::vector<uint32_t> atoms = s.property(xcb_window_t(window->winId()), "_NET_WM_STATE");
-    return std::find(atoms.begin(), atoms.end(), s.atom(name)) != atoms.end();
-}
-#endif
-
 /// Counts the frames Qt is asked to draw for a window.
 class FrameCounter : public QObject
 {
@@ -139,13 +108,8 @@ private:
 bool sessionCaughtUp(QWidget *window)
 {
 #ifdef DOTWREN_HAVE_XCB
-    if (onXwayland()) {
-        if (!x11test::windowManagerCaughtUp(Patience))
-            return false;
-        x11test::roundTrip(qApp->nativeInterface<QNativeInterface::QX11Application>()->connection());
-        QCoreApplication::processEvents();
-        return true;
-    }
+    if (onXwayland())
+        return x11test::settled(Patience);
 #endif
     QWindow *handle = window->windowHandle();
     FrameCounter counter(handle);
@@ -307,7 +271,7 @@ void TestWayland::sessionDoesWhatTheReadmeSays()
     QVERIFY(x11test::windowManagerCaughtUp(Patience));
     const QRect screen = m_window->screen()->geometry();
     for (QWidget *window : {static_cast<QWidget *>(m_window), static_cast<QWidget *>(about)}) {
-        const QRect frame = serverFrame(window);
+        const QRect frame = x11test::frameOnServer(x11test::idOf(window)).frame;
         const QPoint twice = (frame.topLeft() + frame.bottomRight()) - (screen.topLeft() + screen.bottomRight());
         const bool centred = qAbs(twice.x()) <= 1 && qAbs(twice.y()) <= 1;
         QVERIFY2(centred == *centredSaid,
@@ -319,7 +283,7 @@ void TestWayland::sessionDoesWhatTheReadmeSays()
                                 .arg(frame.height())
                                 .arg(row[1])));
     }
-    QVERIFY2(stateHolds(palette, "_NET_WM_STATE_ABOVE") == *onTopSaid, qPrintable(row[2]));
+    QVERIFY2(x11test::stateHolds(palette, "_NET_WM_STATE_ABOVE") == *onTopSaid, qPrintable(row[2]));
 #endif
 }
 
