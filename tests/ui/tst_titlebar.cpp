@@ -20,8 +20,6 @@
 #include <QPushButton>
 #include <QTest>
 
-#include <algorithm>
-
 using namespace dotwren;
 using appwindows::Which;
 using appwindows::windowOf;
@@ -243,11 +241,7 @@ void TestTitleBar::minimisingHidesNoOtherWindow()
 void TestTitleBar::alwaysOnTopIsCarriedOut()
 {
     PaletteWindow *palette = m_window->frm256();
-    const Server s;
-    const auto above = [&] {
-        const std::vector<uint32_t> state = s.property(idOf(palette), "_NET_WM_STATE");
-        return std::find(state.begin(), state.end(), s.atom("_NET_WM_STATE_ABOVE")) != state.end();
-    };
+    const auto above = [&] { return x11test::stateHolds(palette, "_NET_WM_STATE_ABOVE"); };
     for (bool checked : {true, false}) {
         palette->ChkMae->click();
         QCOMPARE(palette->ChkMae->isChecked(), checked);
