@@ -43,6 +43,12 @@ const uchar *at(QByteArrayView b, qsizetype offset)
     return reinterpret_cast<const uchar *>(b.data()) + offset;
 }
 
+// Each row is padded to four bytes.
+qint64 rowBytesOf(const BitmapLayout &l)
+{
+    return (l.width * l.bitCount + 31) / 32 * 4;
+}
+
 // Qt's bitmap reader (6.4.2) writes into the image it is given when size and
 // format match, so pixels it never reaches keep `fill` instead of what the
 // heap held. `inPlace` tells whether it did.
@@ -186,8 +192,7 @@ bool rowsCutShort(const BitmapLayout &l, qint64 fileSize)
 {
     if (l.runLength())
         return false;
-    const qint64 rowSize = (l.width * l.bitCount + 31) / 32 * 4;
-    const std::optional<qint64> rows = checkedProduct(rowSize, l.height);
+    const std::optional<qint64> rows = checkedProduct(rowBytesOf(l), l.height);
     const std::optional<qint64> end = rows ? checkedSum(l.pixelStart, *rows) : std::nullopt;
     return !end || fileSize < *end;
 }
@@ -258,7 +263,7 @@ constexpr qint64 BandBytes = 128 * 1024;
 QImage readRowsDirectly(const ByteSource &source, const BitmapLayout &l, QString &reason)
 {
     const int width = int(l.width), height = int(l.height);
-    const qint64 rowBytes = (l.width * l.bitCount + 31) / 32 * 4;
+    const qint64 rowBytes = rowBytesOf(l);
     // Every pixel is written below, or the picture is dropped.
     QImage image = unzeroedImage(QSize(width, height), QImage::Format_RGB32);
     if (image.isNull()) {

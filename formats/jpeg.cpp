@@ -123,6 +123,28 @@ private:
     int m_scans = 0;
 };
 
+/// Feeds `counter` the bytes of `source` from `at` up to `to`, a block at a
+/// time, until `enough` says so or the source ends (a file that shrinks while
+/// it is read); `at` is left where it stopped. False, with `reason` set, when
+/// reading fails.
+template<typename Enough>
+bool feedCounter(ScanCounter &counter, const ByteSource &source, qint64 &at, qint64 to, QString &reason, Enough enough)
+{
+    constexpr qint64 BlockBytes = 64 * 1024;
+    QByteArray block(qsizetype(std::min(to - at, BlockBytes)), Qt::Uninitialized);
+    while (at < to && !enough()) {
+        const qint64 wanted = std::min<qint64>(block.size(), to - at);
+        const std::optional<qint64> n = source.readAt(at, block.data(), wanted, reason);
+        if (!n)
+            return false;
+        if (*n == 0)
+            break;
+        counter.feed(reinterpret_cast<const uchar *>(block.constData()), *n);
+        at += *n;
+    }
+    return true;
+}
+
 /// Qt's reader reads the file through this, which counts the scans of the
 /// bytes as they pass, so the file is read once; the head that the loader
 /// has read already is not read again, which for a small file is all of it.
@@ -144,6 +166,14 @@ public:
     bool tooManyScans() const { return m_counter.scans() > MaxJpegScans; }
     /// Where reading the file failed, or -1.
     qint64 failedAt() const { return m_failedAt; }
+    /// Every scan of the file: the count goes on from where the reader
+    /// stopped. Nothing, with `reason` set, when reading fails.
+    std::optional<int> allScans(QString &reason)
+    {
+        if (!feedCounter(m_counter, m_source, m_counted, m_source.size(), reason, [&] { return m_counter.ended(); }))
+            return std::nullopt;
+        return m_counter.scans();
+    }
 
 protected:
     qint64 readData(char *data, qint64 maxSize) override
@@ -180,17 +210,11 @@ private:
     {
         if (at <= m_counted || m_counter.ended())
             return true;
-        QByteArray gap(qsizetype(std::min<qint64>(at - m_counted, 64 * 1024)), Qt::Uninitialized);
-        while (m_counted < at && !tooManyScans()) {
-            QString unused;
-            const qint64 wanted = std::min<qint64>(gap.size(), at - m_counted);
-            const std::optional<qint64> n = m_source.readAt(m_counted, gap.data(), wanted, unused);
-            if (!n || *n == 0) {
-                m_failedAt = m_counted;
-                return false;
-            }
-            m_counter.feed(reinterpret_cast<const uchar *>(gap.constData()), *n);
-            m_counted += *n;
+        QString unused;
+        if (!feedCounter(m_counter, m_source, m_counted, at, unused, [&] { return tooManyScans(); })
+            || (m_counted < at && !tooManyScans())) {
+            m_failedAt = m_counted;
+            return false;
         }
         return !tooManyScans();
     }
@@ -207,19 +231,10 @@ private:
 
 std::optional<int> jpegScanCount(const ByteSource &source, QString &reason)
 {
-    constexpr qint64 BlockBytes = 64 * 1024;
-    QByteArray block(qsizetype(std::min(source.size(), BlockBytes)), Qt::Uninitialized);
     ScanCounter counter;
-    for (qint64 at = 0; at < source.size() && !counter.ended();) {
-        const std::optional<qint64> n = source.readAt(at, block.data(), block.size(), reason);
-        if (!n)
-            return std::nullopt;
-        // A file that shrinks while it is read ends here.
-        if (*n == 0)
-            break;
-        counter.feed(reinterpret_cast<const uchar *>(block.constData()), *n);
-        at += *n;
-    }
+    qint64 at = 0;
+    if (!feedCounter(counter, source, at, source.size(), reason, [&] { return counter.ended(); }))
+        return std::nullopt;
     return counter.scans();
 }
 
@@ -244,7 +259,7 @@ LoadedPicture decodeJpeg(DecodeJob &job)
     job.reader.reset();
     if (counting.tooManyScans()) {
         QString reason;
-        const std::optional<int> scans = jpegScanCount(job.file, reason);
+        const std::optional<int> scans = counting.allScans(reason);
         return {QImage(), scans ? loadreason::tooManyScans(*scans) : reason};
     }
     if (counting.failedAt() >= 0) {

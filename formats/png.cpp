@@ -7,6 +7,8 @@
 #include "storage/outofmemory.h"
 #include "storage/picturefile.h"
 
+#include <QtEndian>
+
 namespace dotwren {
 
 namespace {
@@ -17,10 +19,7 @@ constexpr qint64 PngLongestSide = 1000000;
 
 qint64 bigEndian32(QByteArrayView bytes, qsizetype at)
 {
-    qint64 value = 0;
-    for (qsizetype i = 0; i < 4; ++i)
-        value = (value << 8) | uchar(bytes[at + i]);
-    return value;
+    return qFromBigEndian<quint32>(bytes.data() + at);
 }
 
 } // namespace
