@@ -2,6 +2,7 @@
 // the same job: Qt's own reader for an Open, one plain write of the same bytes
 // for a save.
 
+#include "benchfixtures.h"
 #include "ratioreport.h"
 
 #include "core/editorsurfaces.h"
@@ -43,40 +44,17 @@ namespace {
 
 constexpr int Side = 4096;
 
-// Made once per run, and only by the benchmarks that need them, so a run
-// that picks one benchmark stays quick.
-QTemporaryDir &folder()
-{
-    static QTemporaryDir dir;
-    if (!dir.isValid()) {
-        std::fprintf(stderr, "no temporary folder: %s\n", qPrintable(dir.errorString()));
-        std::exit(1);
-    }
-    return dir;
-}
+using bench::folder;
 
 QString pathOf(const char *name)
 {
     return folder().filePath(QString::fromLatin1(name));
 }
 
-// Smooth gradients with a little noise, like a photo: PNG compresses it
-// somewhat, but not to nothing.
+// Smooth gradients, a level every 16 pixels, whatever the side.
 QImage photoLike(int side)
 {
-    QImage image(side, side, QImage::Format_RGB32);
-    quint32 noise = 2463534242u;
-    for (int y = 0; y < side; ++y) {
-        QRgb *line = reinterpret_cast<QRgb *>(image.scanLine(y));
-        for (int x = 0; x < side; ++x) {
-            noise ^= noise << 13;
-            noise ^= noise >> 17;
-            noise ^= noise << 5;
-            const int n = int(noise & 15);
-            line[x] = qRgb((x / 16 + n) & 255, (y / 16 + n) & 255, ((x + y) / 32 + n) & 255);
-        }
-    }
-    return image;
+    return bench::photoLike(side, 16);
 }
 
 const QImage &bigPicture()

@@ -1,6 +1,7 @@
 // Opening pictures of every common size, each format beside Qt's own reader of
 // the same file, and a very big bitmap beside copying its pixels in memory.
 
+#include "benchfixtures.h"
 #include "ratioreport.h"
 
 #include "core/imagememory.h"
@@ -35,39 +36,14 @@ namespace {
 constexpr int Sides[] = {256, 512, 1024, 2048};
 constexpr int BigSide = 8192;
 
-QTemporaryDir &folder()
-{
-    static QTemporaryDir dir;
-    if (!dir.isValid()) {
-        std::fprintf(stderr, "no temporary folder: %s\n", qPrintable(dir.errorString()));
-        std::exit(1);
-    }
-    return dir;
-}
+using bench::folder;
+using bench::nextNoise;
 
 // Gradients with a little noise, like a photo, in 256 levels of each channel
 // or, for GIF, 256 colours.
-quint32 nextNoise(quint32 &noise)
-{
-    noise ^= noise << 13;
-    noise ^= noise >> 17;
-    noise ^= noise << 5;
-    return noise & 15;
-}
-
 QImage photo(int side)
 {
-    QImage image(side, side, QImage::Format_RGB32);
-    quint32 noise = 2463534242u;
-    const int step = std::max(1, side / 256);
-    for (int y = 0; y < side; ++y) {
-        QRgb *line = reinterpret_cast<QRgb *>(image.scanLine(y));
-        for (int x = 0; x < side; ++x) {
-            const int n = int(nextNoise(noise));
-            line[x] = qRgb((x / step + n) & 255, (y / step + n) & 255, ((x + y) / (2 * step) + n) & 255);
-        }
-    }
-    return image;
+    return bench::photoLike(side, std::max(1, side / 256));
 }
 
 void writeOrExit(const QString &path, const QByteArray &bytes)
