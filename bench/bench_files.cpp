@@ -382,7 +382,7 @@ void pairedWithDurableWrite(benchmark::State &state, const QString &folderPath, 
                             double target)
 {
     const QByteArray folder = QFile::encodeName(folderPath);
-    std::vector<double> ours, floor, ratio, oursCpu, floorCpu, cpuRatio;
+    bench::PairedTimes times;
     bool oursFirst = false;
     for (auto _ : state) {
         oursFirst = !oursFirst;
@@ -400,25 +400,14 @@ void pairedWithDurableWrite(benchmark::State &state, const QString &folderPath, 
             return;
         }
         state.SetIterationTime(a.wall);
-        ours.push_back(a.wall);
-        floor.push_back(b.wall);
-        ratio.push_back(a.wall / b.wall);
-        oursCpu.push_back(a.cpu);
-        floorCpu.push_back(b.cpu);
-        cpuRatio.push_back(a.cpu / std::max(b.cpu, 1e-9));
+        times.add(a, b);
     }
-    using dotwren::bench::median;
-    const double r = median(ratio);
-    state.counters["ours_ms"] = median(ours) * 1e3;
-    state.counters["durable_ms"] = median(floor) * 1e3;
-    state.counters["ratio"] = r;
-    state.counters["ours_cpu_ms"] = median(oursCpu) * 1e3;
-    state.counters["durable_cpu_ms"] = median(floorCpu) * 1e3;
-    state.counters["cpu_ratio"] = median(cpuRatio);
+    times.count(state, "durable");
+    const double r = bench::median(times.ratio);
     state.SetBytesProcessed(state.iterations() * bytes.size());
     char label[128];
-    std::snprintf(label, sizeof label, "%zu pairs; %.2fx the durable write (target %.2f: %s)", ratio.size(), r, target,
-                  r <= target ? "met" : "MISSED");
+    std::snprintf(label, sizeof label, "%zu pairs; %.2fx the durable write (target %.2f: %s)", times.ratio.size(), r,
+                  target, r <= target ? "met" : "MISSED");
     state.SetLabel(label);
 }
 

@@ -213,7 +213,8 @@ long minorFaults()
 template<typename Ours, typename Baseline>
 void paired(benchmark::State &state, Ours ours, Baseline baseline, const char *baselineName)
 {
-    std::vector<double> oursWall, baseWall, ratio, oursCpu, baseCpu, cpuRatio, faults;
+    bench::PairedTimes times;
+    std::vector<double> faults;
     bool oursFirst = false;
     for (auto _ : state) {
         oursFirst = !oursFirst;
@@ -236,24 +237,13 @@ void paired(benchmark::State &state, Ours ours, Baseline baseline, const char *b
             return;
         }
         state.SetIterationTime(a.wall);
-        oursWall.push_back(a.wall);
-        baseWall.push_back(b.wall);
-        ratio.push_back(a.wall / b.wall);
-        oursCpu.push_back(a.cpu);
-        baseCpu.push_back(b.cpu);
-        cpuRatio.push_back(a.cpu / std::max(b.cpu, 1e-9));
+        times.add(a, b);
         faults.push_back(double(faultsAfter - faultsBefore));
     }
-    using bench::median;
-    state.counters["ours_ms"] = median(oursWall) * 1e3;
-    state.counters["base_ms"] = median(baseWall) * 1e3;
-    state.counters["ratio"] = median(ratio);
-    state.counters["ours_cpu_ms"] = median(oursCpu) * 1e3;
-    state.counters["base_cpu_ms"] = median(baseCpu) * 1e3;
-    state.counters["cpu_ratio"] = median(cpuRatio);
-    state.counters["ours_faults"] = median(faults);
+    times.count(state, "base");
+    state.counters["ours_faults"] = bench::median(faults);
     char label[128];
-    std::snprintf(label, sizeof label, "%zu pairs against %s", ratio.size(), baselineName);
+    std::snprintf(label, sizeof label, "%zu pairs against %s", times.ratio.size(), baselineName);
     state.SetLabel(label);
 }
 
