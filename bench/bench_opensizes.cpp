@@ -7,6 +7,7 @@
 #include "core/imagememory.h"
 #include "formats/bitmap.h"
 #include "formats/pictureloader.h"
+#include "support/filefixtures.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -103,15 +104,8 @@ QString gifFile(int side)
     return path;
 }
 
-void put16(QByteArray &out, quint16 v)
-{
-    out.append(char(v & 0xFF)).append(char(v >> 8));
-}
-void put32(QByteArray &out, quint32 v)
-{
-    put16(out, quint16(v & 0xFFFF));
-    put16(out, quint16(v >> 16));
-}
+using fixtures::put16;
+using fixtures::put32;
 
 // One image with an all-opaque mask, the way an icon bigger than the
 // directory can name keeps its size in its bitmap header: 24-bit, or 32-bit
