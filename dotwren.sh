@@ -189,7 +189,7 @@ Built with: cmake ${qt_switches[*]}"
         exit 1
     fi
     # Qt's own warnings run to thousands of lines: kept in the log.
-    if ! cmake --build "$build" --parallel "$(nproc)" >"$cache/build/qt-build.log" 2>&1; then
+    if ! cmake --build "$build" --parallel "$(jobs)" >"$cache/build/qt-build.log" 2>&1; then
         grep -B 2 -A 12 -m 5 -e 'error:' -e 'FAILED' "$cache/build/qt-build.log" >&2 || tail -n 40 "$cache/build/qt-build.log" >&2
         echo "dotwren: building Qt failed; the whole log is $cache/build/qt-build.log" >&2
         exit 1
@@ -248,6 +248,12 @@ Built with: x86_64-w64-mingw32-gcc-posix ${giflib_flags[*]} ${giflib_sources[*]}
     rm -rf "$objects"
 }
 
+# How many jobs the Windows build and its tests run at once: a shared machine
+# sets CMAKE_BUILD_PARALLEL_LEVEL, which cmake --build would take on its own.
+jobs() {
+    echo "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
+}
+
 windows() {
     packages+=("${windows_packages[@]}")
     install_missing
@@ -275,8 +281,8 @@ windows() {
     [ -f "$build_windows/CMakeCache.txt" ] || first=(-G Ninja -DCMAKE_BUILD_TYPE=Release)
     cmake -S "$here" -B "$build_windows" "${first[@]}" -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64-x86_64.cmake" \
         -DCMAKE_PREFIX_PATH="$qt_prefix;$gif_prefix" "${qt_host[@]}" -DDOTWREN_WERROR="$werror"
-    cmake --build "$build_windows"
-    ctest --test-dir "$build_windows" --output-on-failure -j "$(nproc)"
+    cmake --build "$build_windows" --parallel "$(jobs)"
+    ctest --test-dir "$build_windows" --output-on-failure -j "$(jobs)"
     cmake --build "$build_windows" --target package
     # In the prefix of the tests that want a display, which are done by now.
     "$here/tests/support/ownxserver.sh" "$here/tests/support/windowszip_starts.sh" \

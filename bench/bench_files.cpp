@@ -2,6 +2,7 @@
 // the same job: Qt's own reader for an Open, one plain write of the same bytes
 // for a save.
 
+#include "benchfixtures.h"
 #include "ratioreport.h"
 
 #include "core/editorsurfaces.h"
@@ -43,40 +44,17 @@ namespace {
 
 constexpr int Side = 4096;
 
-// Made once per run, and only by the benchmarks that need them, so a run
-// that picks one benchmark stays quick.
-QTemporaryDir &folder()
-{
-    static QTemporaryDir dir;
-    if (!dir.isValid()) {
-        std::fprintf(stderr, "no temporary folder: %s\n", qPrintable(dir.errorString()));
-        std::exit(1);
-    }
-    return dir;
-}
+using bench::folder;
 
 QString pathOf(const char *name)
 {
     return folder().filePath(QString::fromLatin1(name));
 }
 
-// Smooth gradients with a little noise, like a photo: PNG compresses it
-// somewhat, but not to nothing.
+// Smooth gradients, a level every 16 pixels, whatever the side.
 QImage photoLike(int side)
 {
-    QImage image(side, side, QImage::Format_RGB32);
-    quint32 noise = 2463534242u;
-    for (int y = 0; y < side; ++y) {
-        QRgb *line = reinterpret_cast<QRgb *>(image.scanLine(y));
-        for (int x = 0; x < side; ++x) {
-            noise ^= noise << 13;
-            noise ^= noise >> 17;
-            noise ^= noise << 5;
-            const int n = int(noise & 15);
-            line[x] = qRgb((x / 16 + n) & 255, (y / 16 + n) & 255, ((x + y) / 32 + n) & 255);
-        }
-    }
-    return image;
+    return bench::photoLike(side, 16);
 }
 
 const QImage &bigPicture()
@@ -404,7 +382,7 @@ void pairedWithDurableWrite(benchmark::State &state, const QString &folderPath, 
                             double target)
 {
     const QByteArray folder = QFile::encodeName(folderPath);
-    std::vector<double> ours, floor, ratio, oursCpu, floorCpu, cpuRatio;
+    bench::PairedTimes times;
     bool oursFirst = false;
     for (auto _ : state) {
         oursFirst = !oursFirst;
@@ -422,25 +400,14 @@ void pairedWithDurableWrite(benchmark::State &state, const QString &folderPath, 
             return;
         }
         state.SetIterationTime(a.wall);
-        ours.push_back(a.wall);
-        floor.push_back(b.wall);
-        ratio.push_back(a.wall / b.wall);
-        oursCpu.push_back(a.cpu);
-        floorCpu.push_back(b.cpu);
-        cpuRatio.push_back(a.cpu / std::max(b.cpu, 1e-9));
+        times.add(a, b);
     }
-    using dotwren::bench::median;
-    const double r = median(ratio);
-    state.counters["ours_ms"] = median(ours) * 1e3;
-    state.counters["durable_ms"] = median(floor) * 1e3;
-    state.counters["ratio"] = r;
-    state.counters["ours_cpu_ms"] = median(oursCpu) * 1e3;
-    state.counters["durable_cpu_ms"] = median(floorCpu) * 1e3;
-    state.counters["cpu_ratio"] = median(cpuRatio);
+    times.count(state, "durable");
+    const double r = bench::median(times.ratio);
     state.SetBytesProcessed(state.iterations() * bytes.size());
     char label[128];
-    std::snprintf(label, sizeof label, "%zu pairs; %.2fx the durable write (target %.2f: %s)", ratio.size(), r, target,
-                  r <= target ? "met" : "MISSED");
+    std::snprintf(label, sizeof label, "%zu pairs; %.2fx the durable write (target %.2f: %s)", times.ratio.size(), r,
+                  target, r <= target ? "met" : "MISSED");
     state.SetLabel(label);
 }
 

@@ -1,11 +1,13 @@
 // Opening pictures of every common size, each format beside Qt's own reader of
 // the same file, and a very big bitmap beside copying its pixels in memory.
 
+#include "benchfixtures.h"
 #include "ratioreport.h"
 
 #include "core/imagememory.h"
 #include "formats/bitmap.h"
 #include "formats/pictureloader.h"
+#include "support/filefixtures.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -35,39 +37,14 @@ namespace {
 constexpr int Sides[] = {256, 512, 1024, 2048};
 constexpr int BigSide = 8192;
 
-QTemporaryDir &folder()
-{
-    static QTemporaryDir dir;
-    if (!dir.isValid()) {
-        std::fprintf(stderr, "no temporary folder: %s\n", qPrintable(dir.errorString()));
-        std::exit(1);
-    }
-    return dir;
-}
+using bench::folder;
+using bench::nextNoise;
 
 // Gradients with a little noise, like a photo, in 256 levels of each channel
 // or, for GIF, 256 colours.
-quint32 nextNoise(quint32 &noise)
-{
-    noise ^= noise << 13;
-    noise ^= noise >> 17;
-    noise ^= noise << 5;
-    return noise & 15;
-}
-
 QImage photo(int side)
 {
-    QImage image(side, side, QImage::Format_RGB32);
-    quint32 noise = 2463534242u;
-    const int step = std::max(1, side / 256);
-    for (int y = 0; y < side; ++y) {
-        QRgb *line = reinterpret_cast<QRgb *>(image.scanLine(y));
-        for (int x = 0; x < side; ++x) {
-            const int n = int(nextNoise(noise));
-            line[x] = qRgb((x / step + n) & 255, (y / step + n) & 255, ((x + y) / (2 * step) + n) & 255);
-        }
-    }
-    return image;
+    return bench::photoLike(side, std::max(1, side / 256));
 }
 
 void writeOrExit(const QString &path, const QByteArray &bytes)
@@ -127,15 +104,8 @@ QString gifFile(int side)
     return path;
 }
 
-void put16(QByteArray &out, quint16 v)
-{
-    out.append(char(v & 0xFF)).append(char(v >> 8));
-}
-void put32(QByteArray &out, quint32 v)
-{
-    put16(out, quint16(v & 0xFFFF));
-    put16(out, quint16(v >> 16));
-}
+using fixtures::put16;
+using fixtures::put32;
 
 // One image with an all-opaque mask, the way an icon bigger than the
 // directory can name keeps its size in its bitmap header: 24-bit, or 32-bit
@@ -237,7 +207,8 @@ long minorFaults()
 template<typename Ours, typename Baseline>
 void paired(benchmark::State &state, Ours ours, Baseline baseline, const char *baselineName)
 {
-    std::vector<double> oursWall, baseWall, ratio, oursCpu, baseCpu, cpuRatio, faults;
+    bench::PairedTimes times;
+    std::vector<double> faults;
     bool oursFirst = false;
     for (auto _ : state) {
         oursFirst = !oursFirst;
@@ -260,24 +231,13 @@ void paired(benchmark::State &state, Ours ours, Baseline baseline, const char *b
             return;
         }
         state.SetIterationTime(a.wall);
-        oursWall.push_back(a.wall);
-        baseWall.push_back(b.wall);
-        ratio.push_back(a.wall / b.wall);
-        oursCpu.push_back(a.cpu);
-        baseCpu.push_back(b.cpu);
-        cpuRatio.push_back(a.cpu / std::max(b.cpu, 1e-9));
+        times.add(a, b);
         faults.push_back(double(faultsAfter - faultsBefore));
     }
-    using bench::median;
-    state.counters["ours_ms"] = median(oursWall) * 1e3;
-    state.counters["base_ms"] = median(baseWall) * 1e3;
-    state.counters["ratio"] = median(ratio);
-    state.counters["ours_cpu_ms"] = median(oursCpu) * 1e3;
-    state.counters["base_cpu_ms"] = median(baseCpu) * 1e3;
-    state.counters["cpu_ratio"] = median(cpuRatio);
-    state.counters["ours_faults"] = median(faults);
+    times.count(state, "base");
+    state.counters["ours_faults"] = bench::median(faults);
     char label[128];
-    std::snprintf(label, sizeof label, "%zu pairs against %s", ratio.size(), baselineName);
+    std::snprintf(label, sizeof label, "%zu pairs against %s", times.ratio.size(), baselineName);
     state.SetLabel(label);
 }
 

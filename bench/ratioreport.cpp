@@ -26,6 +26,27 @@ double processorSeconds()
     return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
 }
 
+void PairedTimes::add(const Took &a, const Took &b)
+{
+    ours.push_back(a.wall);
+    base.push_back(b.wall);
+    ratio.push_back(a.wall / b.wall);
+    oursCpu.push_back(a.cpu);
+    baseCpu.push_back(b.cpu);
+    // A baseline that hardly takes the processor is not to divide by nothing.
+    cpuRatio.push_back(a.cpu / std::max(b.cpu, 1e-9));
+}
+
+void PairedTimes::count(benchmark::State &state, const std::string &baseName) const
+{
+    state.counters["ours_ms"] = median(ours) * 1e3;
+    state.counters[baseName + "_ms"] = median(base) * 1e3;
+    state.counters["ratio"] = median(ratio);
+    state.counters["ours_cpu_ms"] = median(oursCpu) * 1e3;
+    state.counters[baseName + "_cpu_ms"] = median(baseCpu) * 1e3;
+    state.counters["cpu_ratio"] = median(cpuRatio);
+}
+
 RatioReporter::RatioReporter(std::vector<Comparison> comparisons)
     : ConsoleReporter(isatty(fileno(stdout)) ? OO_Color : OO_None)
     , m_comparisons(std::move(comparisons))

@@ -70,4 +70,15 @@ Took timed(Work &&work)
     return ok ? Took{wall.count(), cpu} : Took{};
 }
 
+/// Our work and a baseline timed in pairs, with the ratios taken pair by pair.
+struct PairedTimes
+{
+    std::vector<double> ours, base, ratio, oursCpu, baseCpu, cpuRatio;
+
+    void add(const Took &a, const Took &b);
+    /// The medians as the counters ours_ms, BASE_ms, ratio, ours_cpu_ms,
+    /// BASE_cpu_ms and cpu_ratio.
+    void count(benchmark::State &state, const std::string &baseName) const;
+};
+
 } // namespace dotwren::bench

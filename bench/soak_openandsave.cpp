@@ -22,6 +22,7 @@
 #include "formats/bitmap.h"
 #include "formats/icon.h"
 #include "support/filecommand.h"
+#include "support/filefixtures.h"
 #include "support/scriptedprompts.h"
 
 #include <QCoreApplication>
@@ -149,11 +150,7 @@ QByteArray gifOnHugeScreen(int w, int h)
         + le16(4) + QByteArray("\x00\x02\x02\x44\x01\x00;", 7);
 }
 
-bool writeWhole(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
+using fixtures::writeBytes;
 
 bool manyPictures(const QString &folder, const QString &icon, int pictures)
 {
@@ -172,7 +169,7 @@ bool manyPictures(const QString &folder, const QString &icon, int pictures)
     const QString bitmap = QDir(folder).filePath(QStringLiteral("hostile.bmp"));
     const QString gif = QDir(folder).filePath(QStringLiteral("hostile.gif"));
     // Each reader once, small, before the reference.
-    if (!writeWhole(bitmap, emptyRunLengthBitmap(40, 30)) || !writeWhole(gif, gifOnHugeScreen(40, 30)) || !open(bitmap)
+    if (!writeBytes(bitmap, emptyRunLengthBitmap(40, 30)) || !writeBytes(gif, gifOnHugeScreen(40, 30)) || !open(bitmap)
         || !open(gif) || !open(icon))
         return false;
     const long startKb = residentKb();
@@ -187,7 +184,7 @@ bool manyPictures(const QString &folder, const QString &icon, int pictures)
         const int h = 1000 + next(std::min(7000, 25'000'000 / w - 999));
         const bool asGif = i % 2 == 1;
         const QString path = asGif ? gif : bitmap;
-        if (!writeWhole(path, asGif ? gifOnHugeScreen(w, h) : emptyRunLengthBitmap(w, h)) || !open(path)
+        if (!writeBytes(path, asGif ? gifOnHugeScreen(w, h) : emptyRunLengthBitmap(w, h)) || !open(path)
             || !open(icon)) {
             std::printf("many pictures: picture %d (%d x %d) failed: %s\n", i + 1, w, h,
                         prompts.messages.isEmpty() ? "" : qPrintable(prompts.messages.last().text));

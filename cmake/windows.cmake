@@ -10,7 +10,6 @@
 
 # The pointer file lies next to the program, in the same relative folder as
 # in the working directory.
-set(DOTWREN_DESKTOP_ID "invalid.dotwren.dotwren")
 set(DOTWREN_DATA_FROM_PROGRAM ".")
 # Its dialogs start beside the program wherever it lies, so no build folder
 # needs telling apart.

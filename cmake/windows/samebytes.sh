@@ -41,7 +41,7 @@ mkdir "$second/source"
 
 cmake -S "$second/source" -B "$second/build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$second/source/cmake/mingw-w64-x86_64.cmake" \
     -DBUILD_TESTING=OFF "${settings[@]}" >/dev/null
-cmake --build "$second/build" --target package --parallel "${DOTWREN_JOBS:-$(nproc)}"
+cmake --build "$second/build" --target package --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 
 version="$(sed -n 's/^project(Dotwren VERSION \([0-9.]*\).*/\1/p' "$here/CMakeLists.txt")"
 name="dotwren-$version-windows-x86_64"
