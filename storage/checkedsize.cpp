@@ -15,11 +15,12 @@ qint64 allocationLimitBytes()
 
 bool exceedsAllocationLimit(qint64 width, qint64 height)
 {
-    if (allocationLimitBytes() <= 0 || width <= 0 || height <= 0)
+    const qint64 limit = allocationLimitBytes();
+    if (limit <= 0 || width <= 0 || height <= 0)
         return false;
     const std::optional<qint64> pixels = checkedProduct(width, height);
     const std::optional<qint64> bytes = pixels ? checkedProduct(*pixels, 4) : std::nullopt;
-    return !bytes || *bytes > allocationLimitBytes();
+    return !bytes || *bytes > limit;
 }
 
 bool memoryRunsOutFor(qint64 width, qint64 height)

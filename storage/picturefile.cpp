@@ -14,20 +14,22 @@ namespace {
 constexpr qint64 HeadBytes = 64 * 1024;
 
 /// A read-only device over a ByteSource for Qt's readers. They read a few
-/// bytes at a time, so it keeps one block of the source at hand. Unbuffered,
-/// like QBuffer, so pos() is where each read starts.
+/// bytes at a time, so it keeps one block of the source at hand, starting
+/// with `start`, the source's first bytes, which were read already.
+/// Unbuffered, like QBuffer, so pos() is where each read starts.
 class SourceDevice final : public QIODevice
 {
 public:
-    explicit SourceDevice(const ByteSource &source)
+    SourceDevice(const ByteSource &source, const QByteArray &start)
         : m_source(source)
+        , m_start(start)
     {
     }
     bool isSequential() const override { return false; }
     qint64 size() const override { return m_source.size(); }
     bool open(OpenMode mode) override
     {
-        m_block.truncate(0);
+        m_block = m_start;
         m_blockStart = 0;
         return QIODevice::open(mode | QIODevice::Unbuffered);
     }
@@ -79,6 +81,7 @@ private:
     }
 
     const ByteSource &m_source;
+    const QByteArray &m_start;
     QByteArray m_block;
     qint64 m_blockStart = 0;
 };
@@ -134,7 +137,7 @@ std::unique_ptr<PictureFile> PictureFile::open(std::unique_ptr<filesystem::FileC
 PictureFile::PictureFile(std::unique_ptr<filesystem::FileContent> file)
     : m_file(std::move(file))
     , m_size(m_file->size())
-    , m_device(std::make_unique<SourceDevice>(*this))
+    , m_device(std::make_unique<SourceDevice>(*this, m_head))
 {
 }
 

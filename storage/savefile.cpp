@@ -260,12 +260,8 @@ WriteOutcome save(const QString &path, qint64 size, const ContentWriter &produce
 
 WriteOutcome writeFileAtomically(const QString &path, const QByteArray &bytes)
 {
-    try {
-        return writeFileAtomically(path, bytes.size(),
-                                   [&bytes](const PieceSink &put) { return put(bytes.constData(), bytes.size()); });
-    } catch (const std::bad_alloc &) {
-        return WriteOutcome::failure(outOfMemoryReason());
-    }
+    return writeFileAtomically(path, bytes.size(),
+                               [&bytes](const PieceSink &put) { return put(bytes.constData(), bytes.size()); });
 }
 
 WriteOutcome writeFileAtomically(const QString &path, qint64 size, const ContentWriter &produce)

@@ -23,7 +23,7 @@ public:
             m_fd = Descriptor(::openat(folder, name.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
             if (!m_fd.isOpen())
                 return errno;
-            m_path = "/proc/self/fd/" + QByteArray::number(m_fd.get());
+            m_path = procPathOf(m_fd.get());
         }
         struct stat st;
         if (::fstat(m_fd.get(), &st) != 0)

@@ -95,13 +95,13 @@ struct NewFile::Data
         return 0;
     }
 
-    QByteArray procPath() const { return "/proc/self/fd/" + QByteArray::number(lock.isOpen() ? lock.get() : -1); }
+    QByteArray procPath() const { return procPathOf(lock.isOpen() ? lock.get() : -1); }
 
     static bool linkable(int fd)
     {
         struct stat viaProc, direct;
-        const QByteArray path = "/proc/self/fd/" + QByteArray::number(fd);
-        return ::stat(path.constData(), &viaProc) == 0 && ::fstat(fd, &direct) == 0 && sameFile(viaProc, direct);
+        return ::stat(procPathOf(fd).constData(), &viaProc) == 0 && ::fstat(fd, &direct) == 0
+            && sameFile(viaProc, direct);
     }
 
     int linkAs(const QByteArray &target) const

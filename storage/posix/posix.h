@@ -69,6 +69,12 @@ inline bool sameFile(const struct stat &a, const struct stat &b)
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+/// The name in /proc by which a path call reaches what `fd` holds open.
+inline QByteArray procPathOf(int fd)
+{
+    return "/proc/self/fd/" + QByteArray::number(fd);
+}
+
 // The place: a name in a folder held open. Every step after the look-up works
 // relative to that folder, so no full path is put together again: the name of
 // a temporary file fits beside any file that opens, and what the name means

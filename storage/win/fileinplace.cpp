@@ -13,11 +13,9 @@ namespace {
 bool writeAllAt(HANDLE h, qint64 &offset, const char *data, qsizetype size, Error &error)
 {
     while (size > 0) {
-        OVERLAPPED at = {};
-        at.Offset = DWORD(quint64(offset) & 0xFFFFFFFFu);
-        at.OffsetHigh = DWORD(quint64(offset) >> 32);
+        OVERLAPPED at = overlappedAt(offset);
         DWORD written = 0;
-        const DWORD piece = DWORD(std::min<qsizetype>(size, qsizetype(1) << 30));
+        const DWORD piece = DWORD(std::min<qint64>(size, MostBytesAtOnce));
         if (!WriteFile(h, data, piece, &written, &at)) {
             error = lastError();
             return false;

@@ -60,7 +60,7 @@ bool NewFile::write(const char *data, qsizetype size, Error &error)
 {
     while (size > 0) {
         DWORD written = 0;
-        const DWORD piece = DWORD(std::min<qsizetype>(size, qsizetype(1) << 30));
+        const DWORD piece = DWORD(std::min<qint64>(size, MostBytesAtOnce));
         if (!WriteFile(d->handle.get(), data, piece, &written, nullptr)) {
             error = lastError();
             return false;

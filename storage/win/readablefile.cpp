@@ -86,12 +86,9 @@ std::optional<qint64> ReadableFile::readAt(qint64 offset, char *out, qint64 leng
 {
     qint64 done = 0;
     while (done < length) {
-        const quint64 at = quint64(offset + done);
-        OVERLAPPED where = {};
-        where.Offset = DWORD(at & 0xFFFFFFFFu);
-        where.OffsetHigh = DWORD(at >> 32);
+        OVERLAPPED where = overlappedAt(offset + done);
         DWORD n = 0;
-        const DWORD piece = DWORD(std::min<qint64>(length - done, qint64(1) << 30));
+        const DWORD piece = DWORD(std::min<qint64>(length - done, MostBytesAtOnce));
         if (!ReadFile(d->handle.get(), out + done, piece, &n, &where)) {
             const DWORD code = GetLastError();
             if (code == ERROR_HANDLE_EOF)

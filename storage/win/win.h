@@ -61,6 +61,19 @@ private:
 
 constexpr DWORD ShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
+/// The most that one ReadFile or WriteFile is asked to move, well within a DWORD.
+constexpr qint64 MostBytesAtOnce = qint64(1) << 30;
+
+/// Where a ReadFile or WriteFile at `offset` starts, whatever the handle's
+/// own position.
+inline OVERLAPPED overlappedAt(qint64 offset)
+{
+    OVERLAPPED where = {};
+    where.Offset = DWORD(quint64(offset) & 0xFFFFFFFFu);
+    where.OffsetHigh = DWORD(quint64(offset) >> 32);
+    return where;
+}
+
 inline bool sameFile(const BY_HANDLE_FILE_INFORMATION &a, const BY_HANDLE_FILE_INFORMATION &b)
 {
     return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh

@@ -210,11 +210,6 @@ FileState stateOf(const QString &path)
     return s;
 }
 
-QStringList listing(const QString &folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-}
-
 QString kindOf(bool bitmap)
 {
     return bitmap ? QStringLiteral("ビットマップ") : QStringLiteral("アイコン");

@@ -63,11 +63,6 @@ bool refuseUnnamedFiles()
 #endif
 }
 
-QStringList listing(const QString &folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-}
-
 QImage pattern(int w, int h, int seed)
 {
     QImage image(w, h, QImage::Format_RGB32);

@@ -11,7 +11,6 @@
 #include "support/filefixtures.h"
 #include "support/sanitizers.h"
 
-#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -55,11 +54,6 @@ QImage pattern(int w, int h, QImage::Format format = QImage::Format_RGB32)
             line[x] = patternPixel(x, y);
     }
     return image;
-}
-
-QStringList listing(const QString &folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 // Compared a piece at a time, so a 96 MB file is not read whole beside the

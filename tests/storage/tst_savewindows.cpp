@@ -99,8 +99,8 @@ public:
         static int count = 0;
         m_unix = QStringLiteral("/tmp/dotwren-small-disk-%1-%2").arg(GetCurrentProcessId()).arg(++count);
         const QString at = winehost::quoted(m_unix);
-        if (!winehost::run(QStringLiteral("mkdir %1 && mount -t tmpfs -o size=256k,mode=0777 tmpfs %1").arg(at)).status
-            == 0) {
+        if (winehost::run(QStringLiteral("mkdir %1 && mount -t tmpfs -o size=256k,mode=0777 tmpfs %1").arg(at)).status
+            != 0) {
             return;
         }
         m_mounted = true;
@@ -193,11 +193,6 @@ FileState stateOf(const QString &path)
     if (s.exists && !(s.attributes & FILE_ATTRIBUTE_DIRECTORY))
         s.bytes = readBytes(path);
     return s;
-}
-
-QStringList listing(const QString &folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 QString kindOf(bool bitmap)

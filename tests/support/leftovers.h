@@ -82,11 +82,6 @@ inline constexpr Row rows[] = {
 /// The leftover beside every row's file, which the save must remove.
 inline constexpr const char *Beside = ".dotwren-beef.tmp";
 
-inline QStringList listing(const QString &folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-}
-
 inline void addRows(const System &system)
 {
     QTest::addColumn<int>("row");
